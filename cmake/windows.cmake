@@ -1,0 +1,68 @@
+# Windows build (mingw-w64 cross compiler): Keytrap.dll, Tavrel.exe, the Windows test program
+# and the test peers in tools/.
+set(TAVREL_WIN_DEFINES WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00 WINVER=0x0A00 STRICT)
+set(TAVREL_WIN_LIBS user32 gdi32 comctl32 shell32 uxtheme)
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  set(TAVREL_ARCH x86)
+else()
+  set(TAVREL_ARCH x64)
+endif()
+target_compile_definitions(tavrel_core PUBLIC ${TAVREL_WIN_DEFINES})
+
+# --- Keytrap.dll: the global keyboard hook, exported with undecorated stdcall names ---
+file(GLOB KEYTRAP_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/keytrap/*.cpp)
+add_library(Keytrap SHARED ${KEYTRAP_SOURCES})
+set_target_properties(Keytrap PROPERTIES PREFIX "" OUTPUT_NAME Keytrap)
+target_compile_definitions(Keytrap PRIVATE ${TAVREL_WIN_DEFINES} KEYTRAP_BUILD)
+target_compile_options(Keytrap PRIVATE ${TAVREL_WARNINGS})
+target_link_libraries(Keytrap PRIVATE user32)
+if(TAVREL_ARCH STREQUAL x86)
+  # The DLL exports SetHook/FreeHook without the @n suffix; the import library maps the
+  # decorated names the compiler emits (_SetHook@8) onto them.
+  target_link_options(Keytrap PRIVATE -Wl,--kill-at ${CMAKE_SOURCE_DIR}/src/keytrap/Keytrap-x86.def)
+  set(KEYTRAP_IMPLIB ${CMAKE_BINARY_DIR}/libKeytrap-import.a)
+  add_custom_command(OUTPUT ${KEYTRAP_IMPLIB}
+    COMMAND ${CMAKE_DLLTOOL} -k -d ${CMAKE_SOURCE_DIR}/src/keytrap/Keytrap-x86.def -D Keytrap.dll -l ${KEYTRAP_IMPLIB}
+    DEPENDS ${CMAKE_SOURCE_DIR}/src/keytrap/Keytrap-x86.def)
+  add_custom_target(KeytrapImport DEPENDS ${KEYTRAP_IMPLIB} Keytrap)
+  add_library(KeytrapLink INTERFACE)
+  add_dependencies(KeytrapLink KeytrapImport)
+  target_link_libraries(KeytrapLink INTERFACE ${KEYTRAP_IMPLIB})
+else()
+  target_link_options(Keytrap PRIVATE ${CMAKE_SOURCE_DIR}/src/keytrap/Keytrap-x64.def)
+  add_library(KeytrapLink INTERFACE)
+  target_link_libraries(KeytrapLink INTERFACE Keytrap)
+endif()
+
+# --- The Win32 shell ---
+file(GLOB TAVREL_WIN_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/*/win/*.cpp)
+list(FILTER TAVREL_WIN_SOURCES EXCLUDE REGEX ".*/app/win/WinMain\\.cpp$")
+add_library(tavrel_win STATIC ${TAVREL_WIN_SOURCES})
+target_include_directories(tavrel_win PUBLIC ${CMAKE_SOURCE_DIR}/src)
+target_compile_options(tavrel_win PRIVATE ${TAVREL_WARNINGS})
+target_link_libraries(tavrel_win PUBLIC tavrel_core KeytrapLink ${TAVREL_WIN_LIBS})
+
+configure_file(${CMAKE_SOURCE_DIR}/src/app/win/Version.h.in ${CMAKE_BINARY_DIR}/generated/Version.h)
+add_executable(Tavrel WIN32 ${CMAKE_SOURCE_DIR}/src/app/win/WinMain.cpp ${CMAKE_SOURCE_DIR}/src/app/win/Tavrel.rc)
+target_include_directories(Tavrel PRIVATE ${CMAKE_BINARY_DIR}/generated ${CMAKE_SOURCE_DIR}/src/app/win)
+target_compile_options(Tavrel PRIVATE ${TAVREL_WARNINGS})
+target_link_libraries(Tavrel PRIVATE tavrel_win)
+set_property(TARGET Tavrel APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/src/app/win/Tavrel.manifest)
+set(CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} -I${CMAKE_BINARY_DIR}/generated -I${CMAKE_SOURCE_DIR}/src/app/win")
+
+# --- Windows tests, run under Wine ---
+add_subdirectory(${TAVREL_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+file(GLOB TAVREL_WIN_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/win/*.cpp)
+if(TAVREL_WIN_TESTS)
+  add_executable(win_tests ${TAVREL_WIN_TESTS})
+  target_link_libraries(win_tests PRIVATE tavrel_win GTest::gmock GTest::gtest_main)
+  target_include_directories(win_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/win)
+  target_compile_options(win_tests PRIVATE ${TAVREL_WARNINGS})
+endif()
+
+# --- Test peers and helpers (target window, observers, stand-in simulator) ---
+file(GLOB TAVREL_TOOL_DIRS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/*/CMakeLists.txt)
+foreach(f ${TAVREL_TOOL_DIRS})
+  get_filename_component(dir ${f} DIRECTORY)
+  add_subdirectory(${dir})
+endforeach()

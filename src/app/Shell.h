@@ -1,0 +1,19 @@
+#pragma once
+// Decisions of the application shell that do not need a window.
+#include <cstddef>
+#include <string>
+#include <vector>
+
+// True when the first argument (after the program name) is exactly "debug".
+bool DebugRequested(const std::vector<std::string>& args);
+
+struct SplashRect {
+  int Left, Top, Width, Height;
+};
+// Where the "Press a key" panel goes for a window of the given outer size.
+SplashRect SplashGeometry(int outerWidth, int outerHeight);
+
+// The debug log keeps at most this many lines before a new one is appended.
+constexpr std::size_t kLogKeptLines = 500;
+// How many lines to delete from the top before appending to a log that holds `lines` lines.
+inline std::size_t LogLinesToDrop(std::size_t lines) { return lines > kLogKeptLines ? lines - kLogKeptLines : 0; }

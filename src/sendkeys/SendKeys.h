@@ -1,0 +1,16 @@
+#pragma once
+#include <stdexcept>
+#include <string>
+
+class KeyboardApi;
+
+// Thrown when a brace group's repeat count is not a number; carries
+// "'<count text>' is not a valid integer value".
+class EConvertError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Types the key sequence `text` (NUL-terminated) into the focus window. True when the scan reached
+// the end of the text; false for an empty text or a brace group without its closing brace.
+bool SendKeys(const char* text, bool wait, KeyboardApi& api);
