@@ -3,12 +3,13 @@
 # Usage: scripts/build.sh [native|x64|x86|fuzz|all]...   (default: all)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-jobs=$(nproc)
+jobs=${TAVREL_JOBS:-$(nproc)}
 targets=("$@"); [ ${#targets[@]} -eq 0 ] && targets=(all)
 build() {
   local name=$1; shift
-  cmake -S "$root" -B "$root/build/$name" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-  cmake --build "$root/build/$name" -j "$jobs"
+  local dir="$root/build/${TAVREL_BUILD_PREFIX:-}$name"
+  cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+  cmake --build "$dir" -j "$jobs"
 }
 for t in "${targets[@]}"; do
   case $t in

@@ -1,0 +1,34 @@
+# Sourced by the run, test and benchmark scripts: one Wine prefix per architecture, created once,
+# and an X display (Xvfb when none is given).
+#   TAVREL_WINE_BASE  folder that holds the prefixes (default ~/.cache/tavrel-wine)
+#   TAVREL_DISPLAY    display number Xvfb uses when DISPLAY is not set (default :71)
+
+export WINEDEBUG=${WINEDEBUG:--all}
+export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-"mscoree,mshtml="}
+TAVREL_WINE_BASE=${TAVREL_WINE_BASE:-$HOME/.cache/tavrel-wine}
+
+# tavrel_wine_prefix ARCH: exports WINEPREFIX (and WINEARCH) for x64 or x86, creating the prefix once.
+tavrel_wine_prefix() {
+  local arch=$1
+  export WINEPREFIX="$TAVREL_WINE_BASE/$arch"
+  if [ "$arch" = x86 ]; then export WINEARCH=win32; else export WINEARCH=win64; fi
+  if [ ! -f "$WINEPREFIX/.tavrel-ready" ]; then
+    mkdir -p "$TAVREL_WINE_BASE"
+    echo "creating Wine prefix $WINEPREFIX (once)" >&2
+    rm -rf "$WINEPREFIX"
+    wineboot -i >/dev/null 2>&1
+    wineserver -w
+    touch "$WINEPREFIX/.tavrel-ready"
+  fi
+}
+
+# tavrel_display: makes sure DISPLAY names a working X server, starting Xvfb when needed.
+tavrel_display() {
+  if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then return 0; fi
+  export DISPLAY=${TAVREL_DISPLAY:-:71}
+  if ! xdpyinfo >/dev/null 2>&1; then
+    Xvfb "$DISPLAY" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    for _ in $(seq 1 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+  fi
+  xdpyinfo >/dev/null 2>&1 || { echo "could not start Xvfb on $DISPLAY" >&2; return 1; }
+}

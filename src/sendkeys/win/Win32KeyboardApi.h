@@ -1,0 +1,15 @@
+#pragma once
+#include "sendkeys/KeyboardApi.h"
+
+// The real keyboard: keybd_event, VkKeyScanA, MapVirtualKeyA, the thread's key state, MessageBoxA.
+class Win32KeyboardApi final : public KeyboardApi {
+ public:
+  void KeybdEvent(uint8_t virtualKey, uint8_t scanCode, uint32_t flags, uintptr_t extraInfo) override;
+  uint16_t VkKeyScan(char ch) override;
+  uint32_t MapVirtualKey(uint32_t code, uint32_t mapType) override;
+  int16_t GetKeyState(int virtualKey) override;
+  bool GetKeyboardState(uint8_t state[256]) override;
+  bool SetKeyboardState(const uint8_t state[256]) override;
+  void ShowMessage(const std::string& text) override;
+  void PumpKeyboardMessages() override;
+};
