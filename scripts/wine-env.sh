@@ -7,17 +7,33 @@ export WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-"mscoree,mshtml="}
 TAVREL_WINE_BASE=${TAVREL_WINE_BASE:-$HOME/.cache/tavrel-wine}
 
-# tavrel_wine_prefix ARCH: exports WINEPREFIX (and WINEARCH) for x64 or x86, creating the prefix once.
+# Debian's /usr/bin/wine starts the 32-bit loader; call the loaders directly instead.
+TAVREL_WINE64=/usr/lib/wine/wine64
+TAVREL_WINE32=/usr/lib/wine/wine
+
+# tavrel_can_run ARCH: true when this machine can run Windows programs of that architecture.
+# Some virtual machines cannot execute 32-bit Linux code at all, and with it the 32-bit Wine.
+tavrel_can_run() {
+  if [ "$1" = x86 ]; then "$TAVREL_WINE32" --version >/dev/null 2>&1; else "$TAVREL_WINE64" --version >/dev/null 2>&1; fi
+}
+
+# tavrel_wine_prefix ARCH: exports WINEPREFIX, WINEARCH and WINE (the loader) for x64 or x86,
+# creating the prefix once.
 tavrel_wine_prefix() {
   local arch=$1
   export WINEPREFIX="$TAVREL_WINE_BASE/$arch"
-  if [ "$arch" = x86 ]; then export WINEARCH=win32; else export WINEARCH=win64; fi
+  if [ "$arch" = x86 ]; then
+    export WINEARCH=win32 WINE=$TAVREL_WINE32
+  else
+    export WINEARCH=win64 WINE=$TAVREL_WINE64
+  fi
   if [ ! -f "$WINEPREFIX/.tavrel-ready" ]; then
     mkdir -p "$TAVREL_WINE_BASE"
     echo "creating Wine prefix $WINEPREFIX (once)" >&2
     rm -rf "$WINEPREFIX"
-    wineboot -i >/dev/null 2>&1
-    wineserver -w
+    "$WINE" wineboot -i >/dev/null 2>&1 || true
+    "$(dirname "$WINE")/wineserver" -w
+    [ -f "$WINEPREFIX/system.reg" ] || { echo "could not create $WINEPREFIX" >&2; return 1; }
     touch "$WINEPREFIX/.tavrel-ready"
   fi
 }
