@@ -1,0 +1,41 @@
+#include "app/EditorState.h"
+
+#include "model/KeyboardMacro.h"
+
+namespace {
+char FoldAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool EqualIgnoringAsciiCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
+  return true;
+}
+}  // namespace
+
+int FindEventItem(const std::vector<std::string>& eventItems, const std::string& name) {
+  for (std::size_t i = 0; i < eventItems.size(); ++i)
+    if (EqualIgnoringAsciiCase(eventItems[i], name)) return static_cast<int>(i);
+  return 0;
+}
+
+std::string EditedEntryText(const std::string& name) { return name.empty() ? "(no name)" : name; }
+
+EditorState ComputeEditorState(const TKeyboardMacro* selected, bool simAvailable,
+                               const std::vector<std::string>& eventItems, const KeyTextFunction& keyText) {
+  EditorState s;
+  if (!selected) return s;
+  s.NameEnabled = s.SetButtonEnabled = s.KeyboardRBEnabled = s.SequenceEnabled = s.DeleteEnabled = true;
+  s.SimConnectRBEnabled = s.SimconnectCBEnabled = simAvailable;
+
+  s.NameText = selected->Name;
+  s.NameRed = selected->Keyboard == nullptr;
+  s.KeyboardRBChecked = selected->Action == maSequence;
+  s.SimConnectRBChecked = selected->Action == maSimEvent;
+  s.SequenceText = selected->Sequence;
+  s.EventIndex = eventItems.empty() ? -1 : FindEventItem(eventItems, selected->SCEvent);
+  s.KeyboardNameText = selected->KeyboardName;
+  s.ScanCodeText = std::to_string(selected->KeyCode) + "  (" +
+                   (keyText ? keyText(static_cast<uint16_t>(selected->KeyCode & 0xFFFF)) : std::string()) + ")";
+  return s;
+}
