@@ -14,3 +14,7 @@ class EConvertError : public std::runtime_error {
 // Types the key sequence `text` (NUL-terminated) into the focus window. True when the scan reached
 // the end of the text; false for an empty text or a brace group without its closing brace.
 bool SendKeys(const char* text, bool wait, KeyboardApi& api);
+
+// Tells the user what is wrong with a key sequence: a modal box captioned "SendKeys" with an OK
+// button; returns once it is closed.
+void ShowSendKeysError(const std::string& message, KeyboardApi& api);

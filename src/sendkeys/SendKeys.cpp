@@ -1,0 +1,139 @@
+#include "sendkeys/SendKeys.h"
+
+#include <string_view>
+
+#include "sendkeys/KeyNameTable.h"
+#include "sendkeys/KeystrokeSynthesis.h"
+#include "sendkeys/RepeatCount.h"
+
+namespace {
+
+constexpr size_t KeyNameBufferSize = 20;
+constexpr uint16_t NoKey = 0xFFFF;
+// The braces as typed on the layouts the language was made for: Shift with [ and with ].
+constexpr uint16_t LeftBraceKey = 0x01DB;
+constexpr uint16_t RightBraceKey = 0x01DD;
+
+char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+void SendKeyAndReleasePending(TSendKeysState& state, uint16_t keyAndShift, uint16_t count) {
+  PressKeyCombo(state, keyAndShift, count, true);
+  ReleasePendingModifiers(state);
+}
+
+// Reads the brace group that starts at text[p] == '{'. Returns the index the scan goes on at, or
+// npos when the group has no closing brace (the caller ends the call).
+size_t SendBraceGroup(TSendKeysState& state, std::string_view text, size_t p) {
+  if (p + 1 < text.size() && text[p + 1] == '{') {
+    SendKeyAndReleasePending(state, LeftBraceKey, 1);
+    return p + 3;  // the third character belongs to the group unseen, whatever it is
+  }
+
+  // Fixed-size on purpose: a long group costs no allocation, only its first 20 characters count.
+  char buffer[KeyNameBufferSize];
+  size_t length = 0;
+  size_t j = p + 1;
+  for (; j < text.size() && text[j] != '}'; ++j)
+    if (length < KeyNameBufferSize) buffer[length++] = UpperAscii(text[j]);
+  if (j == text.size()) {
+    ShowSendKeysError("No Close", state.Api);
+    return std::string_view::npos;
+  }
+  const size_t q = j + 1;
+
+  if (q < text.size() && text[q] == '}') {
+    SendKeyAndReleasePending(state, RightBraceKey, 1);
+    return q + 1;
+  }
+
+  std::string_view name(buffer, length);
+  uint16_t count = 1;
+  if (const size_t space = name.find(' '); space != std::string_view::npos) {
+    const std::string_view countText = name.substr(space + 1);
+    name = name.substr(0, space);
+    const auto value = ConvertRepeatCountText(countText);
+    if (!value) throw EConvertError("'" + std::string(countText) + "' is not a valid integer value");
+    count = RepeatCountFrom(*value);
+  }
+
+  const uint16_t keyAndShift = name.size() == 1 ? state.Api.VkKeyScan(name[0]) : LookupKeyName(name, state.Api);
+  if (keyAndShift != NoKey) SendKeyAndReleasePending(state, keyAndShift, count);
+  return q;
+}
+
+// The scan proper. False when it stopped at a brace group without its closing brace.
+bool ScanText(TSendKeysState& state, std::string_view text) {
+  size_t i = 0;
+  while (i < text.size()) {
+    const char c = text[i];
+    switch (c) {
+      case '+':
+        state.ShiftPending = true;
+        PressKey(state, VkShift, 1, false);
+        ++i;
+        break;
+      case '^':
+        state.CtrlPending = true;
+        PressKey(state, VkControl, 1, false);
+        ++i;
+        break;
+      case '%':
+        state.AltPending = true;
+        PressKey(state, VkMenu, 1, false);
+        ++i;
+        break;
+      case '(':
+        state.InGroup = true;
+        ++i;
+        break;
+      case ')':
+        state.InGroup = false;
+        ReleasePendingModifiers(state);
+        ++i;
+        break;
+      case '~':
+        PressKey(state, VkReturn, 1, true);
+        ReleasePendingModifiers(state);
+        ++i;
+        break;
+      case '{':
+        i = SendBraceGroup(state, text, i);
+        if (i == std::string_view::npos) return false;
+        break;
+      default: {
+        const uint16_t keyAndShift = state.Api.VkKeyScan(c);
+        if (keyAndShift == NoKey)
+          ShowSendKeysError("Invalid KeyName", state.Api);
+        else
+          SendKeyAndReleasePending(state, keyAndShift, 1);
+        ++i;
+        break;
+      }
+    }
+  }
+  ReleasePendingModifiers(state);
+  return true;
+}
+
+}  // namespace
+
+void ShowSendKeysError(const std::string& message, KeyboardApi& api) { api.ShowMessage(message); }
+
+bool SendKeys(const char* text, bool wait, KeyboardApi& api) {
+  const std::string_view sequence = text ? std::string_view(text) : std::string_view();
+  if (sequence.empty()) return false;
+  TSendKeysState state(api, wait);
+  bool reachedEnd = false;
+  try {
+    reachedEnd = ScanText(state, sequence);
+  } catch (...) {
+    // A bad repeat count (or anything the keyboard calls throw) must not leave Shift, Ctrl or Alt
+    // down on the user's keyboard.
+    ReleaseHeldModifiers(state);
+    throw;
+  }
+  // Only "No Close" and a group left open at the end get here with a modifier still held;
+  // on every other way out this sends nothing.
+  ReleaseHeldModifiers(state);
+  return reachedEnd;
+}
