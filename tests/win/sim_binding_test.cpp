@@ -1,0 +1,276 @@
+// The simulator library binding against the stand-in SimConnect.dll and simulator (tools/).
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "sim/win/SimConnectBinding.h"
+
+namespace {
+
+std::string ExeDirectory() {
+  char path[MAX_PATH];
+  DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
+  std::string s(path, n);
+  return s.substr(0, s.find_last_of("\\/"));
+}
+std::string StubPath() { return ExeDirectory() + "\\simstub\\SimConnect.dll"; }
+std::string IncompleteStubPath() { return ExeDirectory() + "\\simstub-incomplete\\SimConnect.dll"; }
+std::string FakeSimPath() { return ExeDirectory() + "\\tools\\fakesim.exe"; }
+
+bool Loaded(const std::string& path) { return GetModuleHandleA(path.c_str()) != nullptr; }
+
+// Polls `done` with a generous bound; the machine may be slow, but a lost effect must not hang.
+bool WaitFor(const std::function<bool()>& done, std::chrono::seconds bound = std::chrono::seconds(30)) {
+  const auto deadline = std::chrono::steady_clock::now() + bound;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+std::vector<std::string> ReadLines(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+bool HasLine(const std::string& path, const std::string& line) {
+  for (const auto& l : ReadLines(path))
+    if (l == line) return true;
+  return false;
+}
+
+std::string TempFolder(const char* name) {
+  char base[MAX_PATH];
+  GetTempPathA(MAX_PATH, base);
+  std::string folder = std::string(base) + name + std::to_string(GetCurrentProcessId());
+  CreateDirectoryA(folder.c_str(), nullptr);
+  return folder;
+}
+
+class SimBinding : public testing::Test {
+ protected:
+  void SetUp() override { UnloadSimLibrary(); }
+  void TearDown() override { UnloadSimLibrary(); }
+
+  static void ExpectAllSlotsEmpty() {
+    for (size_t i = 0; i < SimEntryPointCount(); ++i)
+      EXPECT_EQ(SimEntryPointAddress(i), nullptr) << SimEntryPointName(i);
+    EXPECT_EQ(LoadedSimFunctions(), nullptr);
+  }
+};
+
+TEST_F(SimBinding, LoadingTheStandInBindsTheFourCalledFunctions) {
+  ASSERT_EQ(SimEntryPointCount(), 65u);
+  ASSERT_TRUE(LoadSimLibrary(StubPath().c_str()));
+  const SimFunctions* sim = LoadedSimFunctions();
+  ASSERT_NE(sim, nullptr);
+  HMODULE module = GetModuleHandleA(StubPath().c_str());
+  EXPECT_EQ(reinterpret_cast<void*>(sim->Open), reinterpret_cast<void*>(GetProcAddress(module, "SimConnect_Open")));
+  EXPECT_NE(sim->CallDispatch, nullptr);
+  EXPECT_NE(sim->MapClientEventToSimEvent, nullptr);
+  EXPECT_NE(sim->TransmitClientEvent, nullptr);
+
+  // The stand-in exports five of the 65 names; the other slots stay empty without harm.
+  int bound = 0;
+  for (size_t i = 0; i < SimEntryPointCount(); ++i) bound += SimEntryPointAddress(i) != nullptr;
+  EXPECT_EQ(bound, 5);
+  EXPECT_STREQ(SimEntryPointName(0), "SimConnect_AddClientEventToNotificationGroup");
+  EXPECT_STREQ(SimEntryPointName(64), "SimConnect_WeatherSetObservation");
+}
+
+TEST_F(SimBinding, ALibraryLackingACalledFunctionCountsAsNotFoundAndIsReleased) {
+  EXPECT_FALSE(LoadSimLibrary(IncompleteStubPath().c_str()));
+  EXPECT_FALSE(Loaded(IncompleteStubPath()));
+  ExpectAllSlotsEmpty();
+}
+
+TEST_F(SimBinding, AFailedLoadEmptiesSlotsAnEarlierLoadFilled) {
+  ASSERT_TRUE(LoadSimLibrary(StubPath().c_str()));
+  EXPECT_FALSE(LoadSimLibrary((ExeDirectory() + "\\no-such-folder\\SimConnect.dll").c_str()));
+  ExpectAllSlotsEmpty();
+}
+
+TEST_F(SimBinding, TheCurrentDirectoryIsNotSearched) {
+  const std::string folder = TempFolder("tavrel-cwd-");
+  const std::string planted = folder + "\\SimConnect.dll";
+  ASSERT_TRUE(CopyFileA(StubPath().c_str(), planted.c_str(), FALSE));
+  char previous[MAX_PATH];
+  GetCurrentDirectoryA(MAX_PATH, previous);
+  ASSERT_TRUE(SetCurrentDirectoryA(folder.c_str()));
+
+  const bool loaded = EnsureSimLibrary();
+  const bool plantedLoaded = Loaded(planted);
+
+  SetCurrentDirectoryA(previous);
+  UnloadSimLibrary();
+  DeleteFileA(planted.c_str());
+  RemoveDirectoryA(folder.c_str());
+  EXPECT_FALSE(loaded);
+  EXPECT_FALSE(plantedLoaded);
+  ExpectAllSlotsEmpty();
+}
+
+TEST_F(SimBinding, EnsureLoadsOnlyOnce) {
+  // The stand-in is found through a user search folder, one of the places the program looks.
+  const std::wstring folder = [] {
+    std::string narrow = ExeDirectory() + "\\simstub";
+    return std::wstring(narrow.begin(), narrow.end());
+  }();
+  DLL_DIRECTORY_COOKIE cookie = AddDllDirectory(folder.c_str());
+  ASSERT_NE(cookie, nullptr);
+  const bool first = EnsureSimLibrary();
+  const SimFunctions* table = LoadedSimFunctions();
+  RemoveDllDirectory(cookie);  // a second load could no longer find it
+  const bool second = EnsureSimLibrary();
+  EXPECT_TRUE(first);
+  EXPECT_TRUE(second);
+  EXPECT_EQ(LoadedSimFunctions(), table);
+  EXPECT_NE(table, nullptr);
+
+  // One reference was taken, so one release unloads it (unless a session thread still runs).
+  UnloadSimLibrary();
+  EXPECT_TRUE(WaitFor([] { return !Loaded(StubPath()); }));
+}
+
+// --- a whole session against the stand-in simulator ---
+
+class FakeSimProcess {
+ public:
+  FakeSimProcess(const std::string& log, const std::string& stopFile, const std::string& extra) {
+    DeleteFileA(log.c_str());
+    std::string command = "\"" + FakeSimPath() + "\" --log \"" + log + "\" --stop-file \"" + stopFile + "\" " + extra;
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    if (CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+      CloseHandle(pi.hThread);
+      Process_ = pi.hProcess;
+    }
+  }
+  ~FakeSimProcess() {
+    if (Process_ == nullptr) return;
+    if (WaitForSingleObject(Process_, 0) == WAIT_TIMEOUT) TerminateProcess(Process_, 1);
+    CloseHandle(Process_);
+  }
+  FakeSimProcess(const FakeSimProcess&) = delete;
+  FakeSimProcess& operator=(const FakeSimProcess&) = delete;
+  bool Started() const { return Process_ != nullptr; }
+  bool Exited() const { return WaitForSingleObject(Process_, 0) == WAIT_OBJECT_0; }
+
+ private:
+  HANDLE Process_ = nullptr;
+};
+
+// What the dispatch callback saw.
+std::vector<std::string> g_records;
+void TAVREL_SIMAPI Collect(SIMCONNECT_RECV* data, uint32_t size, void* context) {
+  std::ostringstream out;
+  out << "kind=" << data->dwID << " size=" << size << " context=" << context;
+  if (data->dwID == SIMCONNECT_RECV_ID_OPEN) {
+    auto* open = reinterpret_cast<SIMCONNECT_RECV_OPEN*>(data);
+    out << " app=" << open->szApplicationName << " " << open->dwApplicationVersionMajor << "."
+        << open->dwApplicationBuildMajor;
+  }
+  g_records.push_back(out.str());
+}
+
+// A message-only window that counts the notifications the library posts to it.
+class NotifiedWindow {
+ public:
+  NotifiedWindow() { Handle_ = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr); }
+  ~NotifiedWindow() { DestroyWindow(Handle_); }
+  NotifiedWindow(const NotifiedWindow&) = delete;
+  NotifiedWindow& operator=(const NotifiedWindow&) = delete;
+  HWND Handle() const { return Handle_; }
+  // Pumps the queue; true when a WM_SIMCONNECT arrived.
+  bool TakeNotification() {
+    MSG msg;
+    bool seen = false;
+    while (PeekMessageA(&msg, Handle_, 0, 0, PM_REMOVE)) seen |= msg.message == WM_SIMCONNECT_MESSAGE;
+    return seen;
+  }
+
+ private:
+  HWND Handle_ = nullptr;
+};
+
+TEST_F(SimBinding, OpenFailsWithoutASimulator) {
+  ASSERT_TRUE(LoadSimLibrary(StubPath().c_str()));
+  SimHandleType handle = nullptr;
+  EXPECT_LT(LoadedSimFunctions()->Open(&handle, "Tavrel", nullptr, WM_SIMCONNECT_MESSAGE, nullptr, 0), 0);
+  EXPECT_EQ(handle, nullptr);
+}
+
+TEST_F(SimBinding, RoundTripWithTheStandInSimulator) {
+  const std::string folder = TempFolder("tavrel-fakesim-");
+  const std::string log = folder + "\\sim.log";
+  const std::string stop = folder + "\\stop";
+  FakeSimProcess fakesim(log, stop, "--refuse GEAR_UP");
+  ASSERT_TRUE(fakesim.Started());
+  ASSERT_TRUE(WaitFor([&] { return HasLine(log, "READY"); }));
+
+  ASSERT_TRUE(LoadSimLibrary(StubPath().c_str()));
+  const SimFunctions& sim = *LoadedSimFunctions();
+  NotifiedWindow window;
+  SimHandleType handle = nullptr;
+  ASSERT_GE(sim.Open(&handle, "Tavrel", window.Handle(), WM_SIMCONNECT_MESSAGE, nullptr, 0), 0);
+  ASSERT_NE(handle, nullptr);
+  EXPECT_TRUE(WaitFor([&] {
+    return HasLine(log, "OPEN name=Tavrel window=" + std::to_string(reinterpret_cast<uintptr_t>(window.Handle())) +
+                            " message=1026 event=0 config=0");
+  }));
+
+  g_records.clear();
+  ASSERT_TRUE(WaitFor([&] { return window.TakeNotification(); }));
+  sim.CallDispatch(handle, &Collect, nullptr);
+  ASSERT_FALSE(g_records.empty());
+  EXPECT_EQ(g_records[0], "kind=2 size=" + std::to_string(sizeof(SIMCONNECT_RECV_OPEN)) +
+                              " context=0 app=Stand-in Simulator 10.61259");
+
+  EXPECT_GE(sim.MapClientEventToSimEvent(handle, 0, "FLAPS_UP"), 0);
+  EXPECT_LT(sim.MapClientEventToSimEvent(handle, 1, "GEAR_UP"), 0);
+  EXPECT_GE(sim.MapClientEventToSimEvent(handle, 1, "CABIN_NO_SMOKING_ALERT_"), 0);
+  sim.TransmitClientEvent(handle, 0, 1, 0, 1, 16);
+  sim.TransmitClientEvent(handle, 0, 0, 0, 1, 16);
+  ASSERT_TRUE(WaitFor([&] { return ReadLines(log).size() >= 7; }));
+  EXPECT_EQ(ReadLines(log), (std::vector<std::string>{
+                                "READY",
+                                "OPEN name=Tavrel window=" +
+                                    std::to_string(reinterpret_cast<uintptr_t>(window.Handle())) +
+                                    " message=1026 event=0 config=0",
+                                "MAP 0 FLAPS_UP",
+                                "REFUSE 1 GEAR_UP",
+                                "MAP 1 CABIN_NO_SMOKING_ALERT_",
+                                "TRANSMIT object=0 event=1 data=0 group=1 flags=16 name=CABIN_NO_SMOKING_ALERT_",
+                                "TRANSMIT object=0 event=0 data=0 group=1 flags=16 name=FLAPS_UP",
+                            }));
+
+  // Told to quit, the simulator sends the quit record and goes.
+  g_records.clear();
+  std::ofstream(stop).put('\n');
+  ASSERT_TRUE(WaitFor([&] { return fakesim.Exited(); }));
+  EXPECT_TRUE(HasLine(log, "QUIT"));
+  ASSERT_TRUE(WaitFor([&] {
+    window.TakeNotification();
+    sim.CallDispatch(handle, &Collect, nullptr);
+    return !g_records.empty();
+  }));
+  EXPECT_EQ(g_records, std::vector<std::string>{"kind=3 size=12 context=0"});
+  // The ended session's handle stays safe to use; sending just fails.
+  EXPECT_LT(sim.TransmitClientEvent(handle, 0, 0, 0, 1, 16), 0);
+  EXPECT_FALSE(HasLine(log, "CLOSE"));
+  DeleteFileA(log.c_str());
+  RemoveDirectoryA(folder.c_str());
+}
+
+}  // namespace
