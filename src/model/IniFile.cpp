@@ -1,0 +1,237 @@
+#include "model/IniFile.h"
+
+#include <cstring>
+#include <limits>
+
+namespace {
+
+// The characters the profile functions drop around lines, names and values.
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\x1a'; }
+
+char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+// A NUL ends a stored name or value.
+std::string_view CutAtNul(std::string_view s) {
+  size_t nul = s.find('\0');
+  return nul == std::string_view::npos ? s : s.substr(0, nul);
+}
+
+bool EqualFolded(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
+  return true;
+}
+
+std::string Folded(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = FoldAscii(c);
+  return out;
+}
+
+// A value enclosed in a matching pair of quotes reads without them.
+std::string_view Unquote(std::string_view v) {
+  if (v.size() >= 2 && (v.front() == '\'' || v.front() == '"') && v.back() == v.front())
+    return v.substr(1, v.size() - 2);
+  return v;
+}
+
+// The profile functions drop trailing spaces of a default value, keeping its first character.
+std::string_view TrimDefault(std::string_view d) {
+  while (d.size() > 1 && d.back() == ' ') d.remove_suffix(1);
+  return d;
+}
+
+}  // namespace
+
+IniFile::IniFile() { Sections_.push_back(Section{}); }  // keys before any section header
+
+IniFile IniFile::Parse(std::string_view bytes) {
+  IniFile ini;
+  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+  Section* current = &ini.Sections_.front();
+  const char* p = bytes.data();
+  const char* end = p + bytes.size();
+  while (p < end) {
+    const char* eol = p;
+    while (eol < end && *eol != '\n' && *eol != '\r') ++eol;
+    std::string_view line = Trim(std::string_view(p, static_cast<size_t>(eol - p)));
+    p = eol + 1;
+    if (line.empty()) continue;
+
+    if (line.front() == '[') {
+      size_t close = line.rfind(']');
+      if (close != std::string_view::npos && close > 0) {
+        current = &ini.AddSection(std::string(CutAtNul(Trim(line.substr(1, close - 1)))));
+        continue;
+      }
+    }
+
+    Key key;
+    size_t eq = line.find('=');
+    std::string_view rawName = line;
+    if (eq != std::string_view::npos) {
+      rawName = Trim(line.substr(0, eq));
+      key.Value = std::string(CutAtNul(Trim(line.substr(eq + 1))));
+      key.HasValue = true;
+    }
+    // Consecutive keys without a name collapse into the first, as the profile functions keep them.
+    if (rawName.empty() && !current->Keys.empty() && current->Keys.back().Name.empty()) continue;
+    key.Name = std::string(CutAtNul(rawName));
+    current->Keys.push_back(std::move(key));
+  }
+  return ini;
+}
+
+IniFile::Section& IniFile::AddSection(std::string name) {
+  std::string folded = Folded(name);
+  Sections_.push_back(Section{std::move(name), {}});
+  Index_.emplace(std::move(folded), Sections_.size() - 1);  // keeps the first of a name
+  return Sections_.back();
+}
+
+const IniFile::Section* IniFile::FindSection(std::string_view name) const {
+  name = Trim(name);
+  // The unnamed first section comes before any named one, so it wins for the empty name.
+  if (name.empty()) return &Sections_.front();
+  auto it = Index_.find(Folded(name));
+  return it == Index_.end() ? nullptr : &Sections_[it->second];
+}
+
+IniFile::Section* IniFile::FindSection(std::string_view name) {
+  return const_cast<Section*>(static_cast<const IniFile*>(this)->FindSection(name));
+}
+
+const IniFile::Key* IniFile::FindKey(const Section& section, std::string_view name) {
+  name = Trim(name);
+  for (const Key& k : section.Keys)
+    if (EqualFolded(k.Name, name)) return &k;
+  return nullptr;
+}
+
+bool IniFile::SectionPresent(std::string_view section) const {
+  const Section* s = FindSection(section);
+  if (!s) return false;
+  for (const Key& k : s->Keys)
+    if (k.HasValue && !k.Name.empty() && k.Name.front() != ';') return true;
+  return false;
+}
+
+std::vector<std::string> IniFile::KeyNames(std::string_view section) const {
+  std::vector<std::string> names;
+  if (const Section* s = FindSection(section))
+    for (const Key& k : s->Keys)
+      if (k.HasValue && (k.Name.empty() || k.Name.front() != ';')) names.push_back(k.Name);
+  return names;
+}
+
+std::string IniFile::ReadString(std::string_view section, std::string_view key,
+                                std::string_view defaultValue) const {
+  const Section* s = FindSection(section);
+  const Key* k = s ? FindKey(*s, key) : nullptr;
+  if (k && k->HasValue) return std::string(Unquote(k->Value));
+  return std::string(Unquote(TrimDefault(defaultValue)));
+}
+
+bool IniFile::ParseInteger(std::string_view text, int32_t& value) {
+  auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  bool negative = false;
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  unsigned base = 10;
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    base = 16;
+    text.remove_prefix(2);
+  }
+  if (text.empty()) return false;
+  // Decimal must fit a signed 32-bit number; hexadecimal may use all 32 bits (0xFFFFFFFF is -1).
+  const uint64_t limit = base == 16 ? 0xFFFFFFFFull : (negative ? 0x80000000ull : 0x7FFFFFFFull);
+  uint64_t magnitude = 0;
+  for (char c : text) {
+    unsigned digit;
+    if (c >= '0' && c <= '9') digit = static_cast<unsigned>(c - '0');
+    else if (base == 16 && c >= 'a' && c <= 'f') digit = static_cast<unsigned>(c - 'a' + 10);
+    else if (base == 16 && c >= 'A' && c <= 'F') digit = static_cast<unsigned>(c - 'A' + 10);
+    else return false;
+    magnitude = magnitude * base + digit;
+    if (magnitude > limit) return false;
+  }
+  uint32_t bits = static_cast<uint32_t>(magnitude);
+  if (negative) bits = 0u - bits;
+  value = static_cast<int32_t>(bits);
+  return true;
+}
+
+int32_t IniFile::ReadInteger(std::string_view section, std::string_view key, int32_t defaultValue) const {
+  const Section* s = FindSection(section);
+  const Key* k = s ? FindKey(*s, key) : nullptr;
+  if (!k || !k->HasValue) return defaultValue;
+  int32_t value;
+  return ParseInteger(Unquote(k->Value), value) ? value : defaultValue;
+}
+
+void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
+  section = Trim(section);
+  key = Trim(key);
+  Section* s = FindSection(section);
+  if (!s) s = &AddSection(std::string(section));
+  for (Key& k : s->Keys) {
+    if (EqualFolded(k.Name, key)) {
+      k.Value = std::string(value);
+      k.HasValue = true;
+      return;
+    }
+  }
+  s->Keys.push_back(Key{std::string(key), std::string(value), true});
+}
+
+void IniFile::WriteInteger(std::string_view section, std::string_view key, int32_t value) {
+  WriteString(section, key, std::to_string(value));
+}
+
+bool IniFile::Empty() const {
+  for (const Section& s : Sections_)
+    if (!s.Keys.empty()) return false;
+  return true;
+}
+
+std::string IniFile::Write() const {
+  std::string out;
+  if (Empty()) return out;
+  size_t size = 0;
+  for (const Section& s : Sections_) {
+    size += s.Name.size() + 4;
+    for (const Key& k : s.Keys) size += k.Name.size() + k.Value.size() + 3;
+  }
+  out.reserve(size);
+  bool first = true;
+  for (const Section& s : Sections_) {
+    // The unnamed first section has no header; a later section with an empty name needs "[]"
+    // so that it stays a section of its own.
+    if (!first) {
+      out += '[';
+      out += s.Name;
+      out += "]\r\n";
+    }
+    first = false;
+    for (const Key& k : s.Keys) {
+      out += k.Name;
+      if (k.HasValue) {
+        out += '=';
+        out += k.Value;
+      }
+      out += "\r\n";
+    }
+  }
+  return out;
+}

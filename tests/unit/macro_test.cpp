@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "FakeKeyboard.h"
+#include "model/KeyboardMacro.h"
+#include "sendkeys/SendKeys.h"
+
+namespace {
+
+struct Transmission {
+  SimHandleType handle;
+  uint32_t objectId, eventId, data, groupId, flags;
+};
+
+// The simulator library's transmit function, recording its calls.
+std::vector<Transmission> transmitted;
+SimResult TAVREL_SIMAPI RecordTransmit(SimHandleType handle, uint32_t objectId, uint32_t eventId, uint32_t data,
+                                       uint32_t groupId, uint32_t flags) {
+  transmitted.push_back({handle, objectId, eventId, data, groupId, flags});
+  return -1;  // a failed transmission is ignored
+}
+
+class MacroFire : public ::testing::Test {
+ protected:
+  void SetUp() override { transmitted.clear(); }
+  FakeKeyboard keys;
+  SimFunctions sim{nullptr, nullptr, nullptr, &RecordTransmit};
+  MacroServices services{&keys, &sim};
+  SimHandleType sessionHandle = reinterpret_cast<SimHandleType>(uintptr_t{0x5EED});
+};
+
+}  // namespace
+
+TEST_F(MacroFire, SequenceTypesItsTextAndTransmitsNothing) {
+  TKeyboardMacro m;
+  m.Sequence = "hi";
+  m.SCEventID = 3;  // an earlier registration does not matter to a sequence macro
+  m.SimHandle = sessionHandle;
+  m.Fire(services);
+  FakeKeyboard expected;
+  SendKeys("hi", false, expected);
+  EXPECT_EQ(keys.events, expected.events);
+  EXPECT_FALSE(keys.events.empty());
+  EXPECT_TRUE(transmitted.empty());
+}
+
+TEST_F(MacroFire, EmptySequenceTypesNothing) {
+  TKeyboardMacro m;
+  m.Fire(services);
+  EXPECT_TRUE(keys.events.empty());
+  EXPECT_TRUE(keys.messages.empty());
+}
+
+TEST_F(MacroFire, BadRepeatCountPassesTheErrorThroughUnchanged) {
+  TKeyboardMacro m;
+  m.Sequence = "{a x}";
+  try {
+    m.Fire(services);
+    FAIL() << "no error";
+  } catch (const EConvertError& e) {
+    EXPECT_STREQ(e.what(), "'X' is not a valid integer value");
+  }
+  EXPECT_FALSE(keys.AnyKeyDown());
+}
+
+TEST_F(MacroFire, SimulatorMacroTransmitsOnlyWhenRegistered) {
+  struct Case {
+    const char* what;
+    int32_t eventId;
+    bool withHandle;
+    bool sends;
+  };
+  const Case cases[] = {
+      {"never registered", -1, false, false},
+      {"registered without a connection handle", 2, false, false},
+      {"handle but no ID", -1, true, false},
+      {"registered", 7, true, true},
+      {"registered as ID 0", 0, true, true},
+  };
+  for (const auto& c : cases) {
+    transmitted.clear();
+    TKeyboardMacro m;
+    m.Action = maSimEvent;
+    m.SCEvent = "FLAPS_UP";
+    m.Sequence = "abc";  // never typed by a simulator macro
+    m.SCEventID = c.eventId;
+    if (c.withHandle) m.SimHandle = sessionHandle;
+    m.Fire(services);
+    EXPECT_TRUE(keys.events.empty()) << c.what;
+    ASSERT_EQ(transmitted.size(), c.sends ? 1u : 0u) << c.what;
+    if (c.sends) {
+      // Its own handle (not the window's current one), the user's aircraft, highest priority.
+      const Transmission& t = transmitted[0];
+      EXPECT_EQ(t.handle, sessionHandle);
+      EXPECT_EQ(t.objectId, 0u);
+      EXPECT_EQ(t.eventId, static_cast<uint32_t>(c.eventId));
+      EXPECT_EQ(t.data, 0u);
+      EXPECT_EQ(t.groupId, 1u);
+      EXPECT_EQ(t.flags, 16u);
+    }
+  }
+}
+
+TEST_F(MacroFire, SimulatorMacroWithoutTheLibraryDoesNothing) {
+  TKeyboardMacro m;
+  m.Action = maSimEvent;
+  m.SCEventID = 1;
+  m.SimHandle = sessionHandle;
+  m.Fire(MacroServices{&keys, nullptr});
+  EXPECT_TRUE(transmitted.empty());
+  EXPECT_TRUE(keys.events.empty());
+}
+
+TEST(MacroRecord, StartValues) {
+  TKeyboardMacro m;
+  EXPECT_EQ(m.Action, maSequence);
+  EXPECT_EQ(m.KeyCode, 0);
+  EXPECT_EQ(m.SCEventID, -1);
+  EXPECT_EQ(m.SimHandle, nullptr);
+  EXPECT_EQ(m.Keyboard, nullptr);
+  EXPECT_EQ(static_cast<int>(maSimEvent), 1);
+  EXPECT_EQ(sizeof(TMacroAction), 1u);
+}
