@@ -1,0 +1,48 @@
+#pragma once
+// Which device a key came from and which macro, if any, takes it. The window feeds in what raw
+// input and the hook library report and applies the results; nothing here touches the platform.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/Keyboard.h"
+#include "model/KeyboardMacro.h"
+
+using KeyboardList = std::vector<std::unique_ptr<THIDKeyboard>>;
+using MacroList = std::vector<std::unique_ptr<TKeyboardMacro>>;
+
+constexpr uint32_t kRawTypeKeyboard = 1;       // RIM_TYPEKEYBOARD
+constexpr uint32_t kMessageKeyDown = 0x0100;   // WM_KEYDOWN
+constexpr uint32_t kMessageSysKeyDown = 0x0104;  // WM_SYSKEYDOWN
+// Extra information carried by every keystroke the program synthesises itself.
+constexpr uint32_t kSyntheticKeyMarker = 13;  // the key sender's SyntheticKeyMarker
+
+// The parts of one raw-input record the program looks at.
+struct RawKeyInput {
+  uint32_t Type = 0;
+  uint32_t Device = 0;  // raw-input device handle, as the 32-bit value keyboards are listed with
+  uint16_t VKey = 0;
+  uint32_t Message = 0;
+  uint32_t ExtraInformation = 0;
+};
+
+// Only these change any state: key-ups and our own synthesised keys must not move LastDevice.
+bool IsCountedKeyDown(const RawKeyInput& input);
+
+// First keyboard in list order with this raw-input handle, or null.
+THIDKeyboard* FindKeyboardByHandle(const KeyboardList& keyboards, uint32_t handle);
+
+// First macro in list order bound to the keyboard with handle `lastDevice` and key `key`.
+TKeyboardMacro* FindHookMatch(const MacroList& macros, uint32_t lastDevice, int32_t key);
+
+// Debug log texts.
+inline constexpr const char* kLogHookCatchUp = "Hook message came, but there is some input, so process it first.";
+inline constexpr const char* kLogFired = "Fired";
+inline constexpr const char* kLogHookSet = "Hook SET";
+inline constexpr const char* kLogHookNotSet = "Hook NOT SET";
+std::string RawInputLogLine(const RawKeyInput& input);
+std::string HookLogLine(int32_t key, uint32_t lastDevice);
+
+// The test area's key text: "<vk>  (<characters>)".
+std::string TestScanCodeText(uint16_t virtualKey, const std::string& characters);
