@@ -2,6 +2,15 @@
 #include <cstdint>
 #include <string>
 
+// <windows.h> maps these names onto its A/W functions; the members below keep their own names
+// whichever order the headers come in.
+#ifdef VkKeyScan
+#undef VkKeyScan
+#endif
+#ifdef MapVirtualKey
+#undef MapVirtualKey
+#endif
+
 // The keyboard services the key-sequence sender needs. The Win32 shell passes the real
 // functions; tests pass a fake that behaves like a US-layout keyboard.
 class KeyboardApi {
