@@ -1,8 +1,418 @@
-// Placeholder window until the application shell lands.
+// The main window: creation, message routing, the start-up and close sequences and the
+// debug log. Controls are made and placed in TavrelFormLayout.cpp.
 #include "TavrelForm.h"
 
+#include <commctrl.h>
+#include <shellapi.h>
+
+#include <algorithm>
+#include <exception>
+
+#include "ControlIds.h"
+#include "Panels.h"
+#include "TavrelFormResources.h"
+#include "app/Shell.h"
+#include "input/Keytrap.h"
+#include "sim/SimEvents.h"
+
 TTavrelForm* TavrelForm = nullptr;
-struct TTavrelForm::Resources {};
-TTavrelForm::TTavrelForm(std::vector<std::string> args) : Args_(std::move(args)) {}
-TTavrelForm::~TTavrelForm() = default;
-bool TTavrelForm::Create(HINSTANCE, int) { return false; }
+
+namespace {
+
+constexpr int kClientWidth = 562, kClientHeight = 371, kLeft = 353, kTop = 279;
+constexpr DWORD kFormStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+
+// The error box that stands in for the platform's standard one.
+void ShowError(HWND owner, const char* text) { MessageBoxA(owner, text, "Tavrel", MB_OK | MB_ICONERROR); }
+
+bool IsToolBarCommand(int id) { return id >= IDA_STARTEVENT && id <= IDA_DELETEMACRO; }
+
+template <typename Info>
+void CopyTip(Info* info, const char* text) {
+  if (info->cchTextMax <= 0) return;
+  lstrcpynA(info->pszText, text, info->cchTextMax);
+}
+
+}  // namespace
+
+TTavrelForm::TTavrelForm(std::vector<std::string> args) : Args_(std::move(args)), Res_(std::make_unique<Resources>()) {}
+
+TTavrelForm::~TTavrelForm() {
+  if (Handle_) DestroyWindow(Handle_);
+}
+
+bool TTavrelForm::Create(HINSTANCE instance, int showCommand) {
+  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_BAR_CLASSES | ICC_TAB_CLASSES | ICC_LISTVIEW_CLASSES |
+                                                     ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
+  InitCommonControlsEx(&controls);
+  if (!RegisterPanelClasses(instance)) return false;
+  WNDCLASSEXA existing{};
+  existing.cbSize = sizeof existing;
+  if (!GetClassInfoExA(instance, TAVREL_FORM_CLASS, &existing)) {
+    WNDCLASSEXA wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = WindowProc;
+    wc.hInstance = instance;
+    wc.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(1));
+    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    wc.lpszClassName = TAVREL_FORM_CLASS;
+    if (!RegisterClassExA(&wc)) return false;
+  }
+  // The designed place and size are at 96 DPI; scale them for the screen the window opens on.
+  UINT dpi = GetDpiForSystem();
+  RECT frame{0, 0, MulDiv(kClientWidth, static_cast<int>(dpi), 96), MulDiv(kClientHeight, static_cast<int>(dpi), 96)};
+  AdjustWindowRectExForDpi(&frame, kFormStyle, FALSE, 0, dpi);
+  Res_->Dpi = dpi;
+  HWND hwnd = CreateWindowExA(0, TAVREL_FORM_CLASS, "Tavrel", kFormStyle, MulDiv(kLeft, static_cast<int>(dpi), 96),
+                              MulDiv(kTop, static_cast<int>(dpi), 96), frame.right - frame.left,
+                              frame.bottom - frame.top, nullptr, nullptr, instance, this);
+  if (!hwnd) return false;
+  ShowWindow(hwnd, showCommand);
+  UpdateWindow(hwnd);
+  return true;
+}
+
+LRESULT CALLBACK TTavrelForm::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_NCCREATE) {
+    auto* form = static_cast<TTavrelForm*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
+    form->Handle_ = hwnd;
+    SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
+  }
+  auto* form = reinterpret_cast<TTavrelForm*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+  if (!form) return DefWindowProcA(hwnd, msg, wParam, lParam);
+  LRESULT result = form->HandleMessage(msg, wParam, lParam);
+  if (msg == WM_NCDESTROY) {
+    SetWindowLongPtrA(hwnd, GWLP_USERDATA, 0);
+    form->Handle_ = nullptr;
+  }
+  return result;
+}
+
+// Nothing thrown may leave the window procedure: the error is shown and the program goes on.
+// A hook notification whose handler failed answers 0, so the key passes.
+LRESULT TTavrelForm::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+  try {
+    return Dispatch(msg, wParam, lParam);
+  } catch (const std::exception& e) {
+    ShowError(Handle_, e.what());
+  } catch (...) {
+    ShowError(Handle_, "Unexpected error.");
+  }
+  return 0;
+}
+
+LRESULT TTavrelForm::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam) {
+  FormResources& r = *Res_;
+  switch (msg) {
+    case WM_CREATE:
+      Res_->Dpi = GetDpiForWindow(Handle_);
+      CreateControls();
+      FormCreate();
+      return 0;
+
+    case WM_SIZE:
+      if (PageControl1) LayoutForm(*this, r);
+      return 0;
+
+    case WM_DPICHANGED: {
+      UINT old = r.Dpi;
+      r.Dpi = HIWORD(wParam);
+      r.Panel1Width = MulDiv(r.Panel1Width, static_cast<int>(r.Dpi), static_cast<int>(old));
+      r.Splash = {MulDiv(r.Splash.Left, static_cast<int>(r.Dpi), static_cast<int>(old)),
+                  MulDiv(r.Splash.Top, static_cast<int>(r.Dpi), static_cast<int>(old)),
+                  MulDiv(r.Splash.Width, static_cast<int>(r.Dpi), static_cast<int>(old)),
+                  MulDiv(r.Splash.Height, static_cast<int>(r.Dpi), static_cast<int>(old))};
+      auto name = static_cast<int>(SendMessageA(ListView1, LVM_GETCOLUMNWIDTH, 0, 0));
+      SendMessageA(ListView1, LVM_SETCOLUMNWIDTH, 0, MulDiv(name, static_cast<int>(r.Dpi), static_cast<int>(old)));
+      CreateFonts(r);
+      ApplyFonts(*this, r);
+      CreateToolBarImages(*this, r);
+      const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
+      SetWindowPos(Handle_, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                   suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+      LayoutForm(*this, r);
+      InvalidateRect(Handle_, nullptr, TRUE);
+      return 0;
+    }
+
+    case WM_SPLITTERDRAG:
+      r.Panel1Width = static_cast<int>(static_cast<LONG_PTR>(wParam));
+      LayoutForm(*this, r);
+      return 0;
+
+    case WM_COMMAND: {
+      const int id = LOWORD(wParam), code = HIWORD(wParam);
+      if (IsToolBarCommand(id)) {
+        // Accelerators (code 1) reach the Macros tab's actions only while that tab is shown.
+        const bool fromAccelerator = code == 1 && lParam == 0;
+        if (!ActionEnabled(id)) return 0;
+        if (fromAccelerator && (id == IDA_NEWMACRO || id == IDA_DELETEMACRO) && !IsWindowVisible(TabSheet[1]))
+          return 0;
+        switch (id) {
+          case IDA_STARTEVENT: StartEventExecute(); break;
+          case IDA_FILEEXIT: SendMessageA(Handle_, WM_CLOSE, 0, 0); break;
+          case IDA_NEWMACRO: NewMacroActionExecute(); break;
+          case IDA_DELETEMACRO: DeleteMacroActionExecute(); break;
+          default: break;
+        }
+        return 0;
+      }
+      switch (id) {
+        case IDC_MACROSLB: if (code == LBN_SELCHANGE) MacrosLBClick(); break;
+        case IDC_NAMEEDIT: if (code == EN_CHANGE) NameEditChange(); break;
+        case IDC_SEQUENCEEDIT: if (code == EN_CHANGE) SequenceEditChange(); break;
+        case IDC_SIMCONNECTCB: if (code == CBN_SELCHANGE) SimconnectCBChange(); break;
+        case IDC_KEYBOARDRB:
+        case IDC_SIMCONNECTRB: if (code == BN_CLICKED) KeyboardRBClick(); break;
+        case IDC_SETBUTTON: if (code == BN_CLICKED) SetButtonClick(); break;
+        case IDC_LABEL11: if (code == STN_CLICKED) Label11Click(); break;
+        default: break;
+      }
+      return 0;
+    }
+
+    case WM_NOTIFY: {
+      auto* hdr = reinterpret_cast<NMHDR*>(lParam);
+      if (hdr->hwndFrom == PageControl1 && hdr->code == static_cast<UINT>(TCN_SELCHANGE)) {
+        ShowTabPage(*this, r);
+        PageControl1Change();
+        return 0;
+      }
+      if (hdr->hwndFrom == ListView1 && hdr->code == static_cast<UINT>(LVN_ENDLABELEDITA)) {
+        auto* info = reinterpret_cast<NMLVDISPINFOA*>(lParam);
+        if (!info->item.pszText) return FALSE;  // cancelled
+        std::string text = info->item.pszText;
+        ListView1Edited(info->item.iItem, text);
+        // The handler may have refused the name: show whatever it left.
+        LVITEMA item{};
+        item.iSubItem = 0;
+        item.pszText = text.data();
+        SendMessageA(ListView1, LVM_SETITEMTEXTA, static_cast<WPARAM>(info->item.iItem), reinterpret_cast<LPARAM>(&item));
+        return FALSE;
+      }
+      if (GetParent(hdr->hwndFrom) == ListView1) {
+        // Header of the keyboard list: keep "Name" between 50 and 400 and "System ID" filling.
+        switch (hdr->code) {
+          case HDN_ITEMCHANGINGA:
+          case HDN_ITEMCHANGINGW:
+          case HDN_TRACKA:
+          case HDN_TRACKW: {
+            auto* h = reinterpret_cast<NMHEADERA*>(lParam);
+            if (h->iItem == 0 && h->pitem && (h->pitem->mask & HDI_WIDTH))
+              return h->pitem->cxy < r.Scale(50) || h->pitem->cxy > r.Scale(400);
+            return FALSE;
+          }
+          case HDN_ITEMCHANGEDA:
+          case HDN_ITEMCHANGEDW:
+          case HDN_ENDTRACKA:
+          case HDN_ENDTRACKW: {
+            auto* h = reinterpret_cast<NMHEADERA*>(lParam);
+            if (h->iItem == 0) PostMessageA(Handle_, WM_APP + 2, 0, 0);
+            return 0;
+          }
+          default:
+            break;
+        }
+      }
+      if (hdr->code == static_cast<UINT>(TBN_GETINFOTIPA)) {
+        auto* tip = reinterpret_cast<NMTBGETINFOTIPA*>(lParam);
+        if (tip->iItem == IDA_FILEEXIT) CopyTip(tip, "Exit");
+        return 0;
+      }
+      if (hdr->code == static_cast<UINT>(TTN_GETDISPINFOA) && hdr->idFrom == IDA_FILEEXIT) {
+        auto* info = reinterpret_cast<NMTTDISPINFOA*>(lParam);
+        info->lpszText = const_cast<char*>("Exit");
+        return 0;
+      }
+      return DefWindowProcA(Handle_, msg, wParam, lParam);
+    }
+
+    case WM_APP + 2:  // a column of the keyboard list was resized
+      FitKeyboardColumns(*this, r);
+      return 0;
+
+    case WM_CTLCOLOREDIT:
+      if (reinterpret_cast<HWND>(lParam) == NameEdit) {
+        auto dc = reinterpret_cast<HDC>(wParam);
+        SetTextColor(dc, NameEditColor);
+        SetBkColor(dc, GetSysColor(COLOR_WINDOW));
+        return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
+      }
+      return DefWindowProcA(Handle_, msg, wParam, lParam);
+
+    case WM_CTLCOLORSTATIC: {
+      auto control = reinterpret_cast<HWND>(lParam);
+      auto dc = reinterpret_cast<HDC>(wParam);
+      if (control == Label11) {
+        SetTextColor(dc, GetSysColor(COLOR_HOTLIGHT));
+        SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+        return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+      }
+      if (control == Memo) {  // read-only, yet a text to read: keep the window colour
+        SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+        SetBkColor(dc, GetSysColor(COLOR_WINDOW));
+        return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
+      }
+      return DefWindowProcA(Handle_, msg, wParam, lParam);
+    }
+
+    case WM_ACTIVATE:
+      if (LOWORD(wParam) == WA_INACTIVE) {
+        HWND focus = GetFocus();
+        if (focus && IsChild(Handle_, focus)) Res_->LastFocus = focus;
+      } else {
+        HWND target = Res_->LastFocus && IsWindow(Res_->LastFocus) && IsWindowEnabled(Res_->LastFocus) &&
+                              IsWindowVisible(Res_->LastFocus)
+                          ? Res_->LastFocus
+                          : (IsWindowVisible(MacrosLB) ? MacrosLB : PageControl1);
+        SetFocus(target);
+      }
+      return 0;
+
+    case WM_INPUT:
+      WmInputMessage(wParam, lParam);
+      return DefWindowProcA(Handle_, msg, wParam, lParam);
+
+    case WM_HOOKKEY:
+      return WmHookMessage(wParam, lParam);
+
+    case WM_SIMCONNECT:
+      SimConnectMessage();
+      return 0;
+
+    case WM_CLOSE:
+      if (FormCloseQuery()) DestroyWindow(Handle_);
+      return 0;
+
+    case WM_QUERYENDSESSION:
+      return FormCloseQuery() ? TRUE : FALSE;
+
+    case WM_DESTROY:
+      FormDestroy();
+      PostQuitMessage(0);
+      return 0;
+
+    default:
+      return DefWindowProcA(Handle_, msg, wParam, lParam);
+  }
+}
+
+void TTavrelForm::FormCreate() {
+  SetWindowTextA(VersionLabel, TAVREL_DISPLAY_VERSION);
+
+  if (DebugRequested(Args_)) {
+    TCITEMA item{};
+    item.mask = TCIF_TEXT;
+    item.pszText = const_cast<char*>("Debug log");
+    SendMessageA(PageControl1, TCM_INSERTITEMA, 2, reinterpret_cast<LPARAM>(&item));
+    Res_->TabPages = {0, 1, 2, 3};
+    DebugTabVisible_ = true;
+    LayoutForm(*this, *Res_);  // the tab row may have changed height
+  }
+
+  HookSet = false;
+  LastDevice = 0;
+  Scanning = false;
+
+  std::vector<std::string> names;
+  AddSimEventNames(names);
+  std::size_t bytes = 1;
+  for (const auto& n : names) bytes += n.size() + 1;
+  SendMessageA(SimconnectCB, WM_SETREDRAW, FALSE, 0);
+  SendMessageA(SimconnectCB, CB_INITSTORAGE, names.size() + 1, static_cast<LPARAM>(bytes));
+  SendMessageA(SimconnectCB, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(""));
+  for (const auto& n : names) SendMessageA(SimconnectCB, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(n.c_str()));
+  SendMessageA(SimconnectCB, WM_SETREDRAW, TRUE, 0);
+  // The list sorted the names; the editor searches them in the order shown.
+  auto count = static_cast<int>(SendMessageA(SimconnectCB, CB_GETCOUNT, 0, 0));
+  Res_->EventItems.clear();
+  Res_->EventItems.reserve(static_cast<std::size_t>(std::max(count, 0)));
+  for (int i = 0; i < count; ++i) {
+    auto length = SendMessageA(SimconnectCB, CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0);
+    std::string text(static_cast<std::size_t>(std::max<LRESULT>(length, 0)) + 1, '\0');
+    SendMessageA(SimconnectCB, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text.data()));
+    text.resize(std::char_traits<char>::length(text.c_str()));
+    Res_->EventItems.push_back(std::move(text));
+  }
+
+  EnumerateKeyboards();
+  RegisterRawInput();
+  LayoutSplash();
+  InstallHook();
+  LoadConfig();
+  ShowSelectedMacro();
+  SimHandle = nullptr;
+  SimStartupCheck();
+}
+
+bool TTavrelForm::FormCloseQuery() {
+  if (HookSet) {
+    FreeHook();
+    HookSet = false;
+  }
+  SaveConfig();  // a failure leaves as an exception: the window stays open
+  return true;
+}
+
+void TTavrelForm::FormDestroy() {
+  Keyboards.clear();
+  Macros.clear();
+}
+
+void TTavrelForm::LogDebug(const std::string& text) {
+  if (!DebugTabVisible_) return;
+  auto& lines = Res_->LogLines;
+  std::size_t drop = LogLinesToDrop(lines.size());
+  if (drop > 0) {
+    // Each kept line is followed by its "\r\n"; drop the first lines with their breaks.
+    std::size_t chars = 0;
+    for (std::size_t i = 0; i < drop; ++i) chars += lines[i] + 2;
+    lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(drop));
+    SendMessageA(Memo, EM_SETSEL, 0, static_cast<LPARAM>(chars));
+    SendMessageA(Memo, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(""));
+  }
+  std::string added = lines.empty() ? text : "\r\n" + text;
+  auto end = GetWindowTextLengthA(Memo);
+  SendMessageA(Memo, EM_SETSEL, static_cast<WPARAM>(end), end);
+  SendMessageA(Memo, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(added.c_str()));
+  lines.push_back(text.size());
+}
+
+void TTavrelForm::LayoutSplash() {
+  RECT outer;
+  GetWindowRect(Handle_, &outer);
+  Res_->Splash = SplashGeometry(outer.right - outer.left, outer.bottom - outer.top);
+  const auto& s = Res_->Splash;
+  SetWindowPos(SplashPanel, HWND_TOP, s.Left, s.Top, s.Width, s.Height, SWP_NOACTIVATE);
+}
+
+void TTavrelForm::Label11Click() {
+  ShellExecuteA(Handle_, "open", WindowText(Label11).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+void TTavrelForm::SetStatusText(int panel, const std::string& text) {
+  SendMessageA(StatusBar, SB_SETTEXTA, static_cast<WPARAM>(panel), reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+std::string TTavrelForm::StatusText(int panel) const {
+  auto length = LOWORD(SendMessageA(StatusBar, SB_GETTEXTLENGTHA, static_cast<WPARAM>(panel), 0));
+  std::string text(static_cast<std::size_t>(length) + 1, '\0');
+  SendMessageA(StatusBar, SB_GETTEXTA, static_cast<WPARAM>(panel), reinterpret_cast<LPARAM>(text.data()));
+  text.resize(std::char_traits<char>::length(text.c_str()));
+  return text;
+}
+
+namespace {
+HWND ToolBarOf(const TTavrelForm& form, int actionId) {
+  return actionId == IDA_NEWMACRO || actionId == IDA_DELETEMACRO ? form.ActionToolBar1 : form.ActionToolBar;
+}
+}  // namespace
+
+void TTavrelForm::SetActionEnabled(int actionId, bool enabled) {
+  SendMessageA(ToolBarOf(*this, actionId), TB_ENABLEBUTTON, static_cast<WPARAM>(actionId), MAKELPARAM(enabled, 0));
+}
+
+bool TTavrelForm::ActionEnabled(int actionId) const {
+  return SendMessageA(ToolBarOf(*this, actionId), TB_ISBUTTONENABLED, static_cast<WPARAM>(actionId), 0) != 0;
+}

@@ -1,13 +1,143 @@
-// The Macros tab editor. (Filled in by the editor work.)
-#include "TavrelForm.h"
+// The Macros tab editor: the macro list box mirrors `Macros` entry for entry, and every edit
+// writes straight through to the selected macro.
+#include "TavrelFormResources.h"
 
-void TTavrelForm::ShowSelectedMacro() {}
-void TTavrelForm::MacrosLBClick() {}
-void TTavrelForm::PageControl1Change() {}
-void TTavrelForm::NewMacroActionExecute() {}
-void TTavrelForm::DeleteMacroActionExecute() {}
-void TTavrelForm::NameEditChange() {}
-void TTavrelForm::SequenceEditChange() {}
-void TTavrelForm::SimconnectCBChange() {}
-void TTavrelForm::KeyboardRBClick() {}
-void TTavrelForm::SetButtonClick() {}
+#include <commctrl.h>
+
+#include "ControlIds.h"
+#include "app/EditorState.h"
+
+namespace {
+
+// While the editor fills its controls their change notifications must not write back.
+class FillingScope {
+ public:
+  explicit FillingScope(bool& flag) : flag_(flag), old_(flag) { flag_ = true; }
+  ~FillingScope() { flag_ = old_; }
+  FillingScope(const FillingScope&) = delete;
+  FillingScope& operator=(const FillingScope&) = delete;
+
+ private:
+  bool& flag_;
+  bool old_;
+};
+
+void SetText(HWND control, const std::string& text) {
+  if (WindowText(control) != text) SetWindowTextA(control, text.c_str());
+}
+
+void SetEntryText(HWND list, int index, const std::string& text) {
+  int top = static_cast<int>(SendMessageA(list, LB_GETTOPINDEX, 0, 0));
+  SendMessageA(list, WM_SETREDRAW, FALSE, 0);
+  SendMessageA(list, LB_DELETESTRING, static_cast<WPARAM>(index), 0);
+  SendMessageA(list, LB_INSERTSTRING, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.c_str()));
+  SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
+  SendMessageA(list, LB_SETTOPINDEX, static_cast<WPARAM>(top), 0);
+  SendMessageA(list, WM_SETREDRAW, TRUE, 0);
+  InvalidateRect(list, nullptr, TRUE);
+}
+
+}  // namespace
+
+int TTavrelForm::SelectedIndex() const {
+  auto index = SendMessageA(MacrosLB, LB_GETCURSEL, 0, 0);
+  return index >= 0 && static_cast<std::size_t>(index) < Macros.size() ? static_cast<int>(index) : -1;
+}
+
+TKeyboardMacro* TTavrelForm::SelectedMacro() const {
+  int index = SelectedIndex();
+  return index < 0 ? nullptr : Macros[static_cast<std::size_t>(index)].get();
+}
+
+void TTavrelForm::AppendMacro(std::unique_ptr<TKeyboardMacro> macro) {
+  SendMessageA(MacrosLB, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(macro->Name.c_str()));
+  Macros.push_back(std::move(macro));
+}
+
+void TTavrelForm::ShowSelectedMacro() {
+  const EditorState s = ComputeEditorState(SelectedMacro(), SimAvailable, Res_->EventItems, VirtualKeyToText);
+  FillingScope filling(FillingEditor);
+
+  EnableWindow(NameEdit, s.NameEnabled);
+  EnableWindow(SetButton, s.SetButtonEnabled);
+  EnableWindow(KeyboardRB, s.KeyboardRBEnabled);
+  EnableWindow(SequenceEdit, s.SequenceEnabled);
+  EnableWindow(SimConnectRB, s.SimConnectRBEnabled);
+  EnableWindow(SimconnectCB, s.SimconnectCBEnabled);
+  SetActionEnabled(IDA_DELETEMACRO, s.DeleteEnabled);
+
+  NameEditColor = s.NameRed ? RGB(255, 0, 0) : GetSysColor(COLOR_WINDOWTEXT);
+  SetText(NameEdit, s.NameText);
+  InvalidateRect(NameEdit, nullptr, TRUE);
+  SendMessageA(KeyboardRB, BM_SETCHECK, s.KeyboardRBChecked ? BST_CHECKED : BST_UNCHECKED, 0);
+  SendMessageA(SimConnectRB, BM_SETCHECK, s.SimConnectRBChecked ? BST_CHECKED : BST_UNCHECKED, 0);
+  SetText(SequenceEdit, s.SequenceText);
+  SendMessageA(SimconnectCB, CB_SETCURSEL, static_cast<WPARAM>(s.EventIndex), 0);
+  SetText(EditKeyboardName, s.KeyboardNameText);
+  SetText(EditScanCode, s.ScanCodeText);
+
+  // A control that just lost its use must not keep the keyboard focus.
+  HWND focus = GetFocus();
+  if (focus && IsChild(Handle_, focus) && !IsWindowEnabled(focus)) SetFocus(MacrosLB);
+}
+
+void TTavrelForm::MacrosLBClick() { ShowSelectedMacro(); }
+
+void TTavrelForm::PageControl1Change() { ShowSelectedMacro(); }
+
+void TTavrelForm::NewMacroActionExecute() {
+  auto macro = std::make_unique<TKeyboardMacro>();
+  macro->Name = "New Macro";
+  AppendMacro(std::move(macro));
+  SendMessageA(MacrosLB, LB_SETCURSEL, Macros.size() - 1, 0);
+  ShowSelectedMacro();
+}
+
+void TTavrelForm::DeleteMacroActionExecute() {
+  int index = SelectedIndex();
+  if (index < 0) return;
+  Macros.erase(Macros.begin() + index);
+  SendMessageA(MacrosLB, LB_DELETESTRING, static_cast<WPARAM>(index), 0);
+  SendMessageA(MacrosLB, LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+  ShowSelectedMacro();
+}
+
+void TTavrelForm::NameEditChange() {
+  if (FillingEditor) return;
+  int index = SelectedIndex();
+  if (index < 0) return;
+  TKeyboardMacro& macro = *Macros[static_cast<std::size_t>(index)];
+  macro.Name = WindowText(NameEdit);
+  SetEntryText(MacrosLB, index, EditedEntryText(macro.Name));
+}
+
+void TTavrelForm::SequenceEditChange() {
+  if (FillingEditor) return;
+  if (TKeyboardMacro* macro = SelectedMacro()) macro->Sequence = WindowText(SequenceEdit);
+}
+
+void TTavrelForm::SimconnectCBChange() {
+  if (FillingEditor) return;
+  TKeyboardMacro* macro = SelectedMacro();
+  if (!macro) return;
+  auto index = SendMessageA(SimconnectCB, CB_GETCURSEL, 0, 0);
+  if (index < 0) return;
+  auto length = SendMessageA(SimconnectCB, CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0);
+  std::string text(static_cast<std::size_t>(length < 0 ? 0 : length) + 1, '\0');
+  SendMessageA(SimconnectCB, CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()));
+  text.resize(std::char_traits<char>::length(text.c_str()));
+  macro->SCEvent = text;
+}
+
+void TTavrelForm::KeyboardRBClick() {
+  if (FillingEditor) return;
+  TKeyboardMacro* macro = SelectedMacro();
+  if (!macro) return;
+  if (SendMessageA(KeyboardRB, BM_GETCHECK, 0, 0) == BST_CHECKED) macro->Action = maSequence;
+  if (SendMessageA(SimConnectRB, BM_GETCHECK, 0, 0) == BST_CHECKED) macro->Action = maSimEvent;
+}
+
+void TTavrelForm::SetButtonClick() {
+  Scanning = true;
+  SetWindowPos(SplashPanel, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+}

@@ -1,0 +1,19 @@
+#pragma once
+// The plain child windows the form is built from: containers that pass their children's
+// notifications up to the main window, the splitter between the macro list and the editor,
+// and the "Press a key" panel.
+#include <windows.h>
+
+inline constexpr char kPanelClass[] = "TavrelPanel";
+inline constexpr char kSplitterClass[] = "TavrelSplitter";
+inline constexpr char kSplashClass[] = "TavrelSplash";
+
+// Sent by the splitter to the main window while it is dragged; wParam = the wanted left edge
+// of the splitter in its parent's client coordinates (signed).
+inline constexpr UINT WM_SPLITTERDRAG = WM_APP + 1;
+
+// A child of a container that carries this window property gets the hand cursor.
+inline constexpr char kHandCursorProperty[] = "TavrelHandCursor";
+
+// Registers the three classes once per process. False when a class could not be registered.
+bool RegisterPanelClasses(HINSTANCE instance);

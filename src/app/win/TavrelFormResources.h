@@ -1,0 +1,68 @@
+#pragma once
+// What the form keeps besides its public fields: fonts, pictures, the tab-to-page mapping,
+// the event list as shown, the debug log's line lengths and the layout state. Shared by the
+// form's source files only.
+#include <windows.h>
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "TavrelForm.h"
+#include "ToolImages.h"
+#include "app/Shell.h"
+
+struct GdiObjectDeleter {
+  void operator()(HGDIOBJ object) const { DeleteObject(object); }
+};
+using FontHandle = std::unique_ptr<std::remove_pointer_t<HFONT>, GdiObjectDeleter>;
+
+// A control whose place inside its container is fixed (in pixels at 96 DPI).
+struct FixedPlacement {
+  HWND Window;
+  int X, Y, Width, Height;
+};
+
+// The form's own state, reached through TTavrelForm::Resources (which only names this type).
+struct FormResources {
+  UINT Dpi = 96;
+  FontHandle Font, BoldFont, TitleFont;
+  ImageListHandle Images, DisabledImages;
+
+  // Containers and labels that have no public field.
+  HWND GroupBox1Panel = nullptr, GroupBox2Panel = nullptr, ActionGBPanel = nullptr;
+  HWND AboutTitle = nullptr, AboutDescription = nullptr, HomepageCaption = nullptr, VersionCaption = nullptr;
+  HWND SetButtonTip = nullptr;
+  HWND LastFocus = nullptr;  // the control to give the focus back to when the window is activated
+  std::vector<FixedPlacement> Fixed;
+
+  // TabSheet index of every tab shown, in tab order (the Debug log tab may be absent).
+  std::vector<int> TabPages;
+  // Entries of SimconnectCB in the order the list shows them.
+  std::vector<std::string> EventItems;
+  // Length of every line of the debug log; the memo wraps long lines, so its own line count
+  // is not the log's.
+  std::deque<std::size_t> LogLines;
+
+  int Panel1Width = 0;  // pixels at the current DPI, changed by the splitter
+  SplashRect Splash{};  // pixels at the current DPI, from LayoutSplash
+
+  int Scale(int pixelsAt96) const { return MulDiv(pixelsAt96, static_cast<int>(Dpi), 96); }
+};
+
+struct TTavrelForm::Resources : FormResources {};
+
+// Control creation and placement (TavrelFormLayout.cpp).
+void CreateFonts(FormResources& res);
+void ApplyFonts(TTavrelForm& form, FormResources& res);
+void CreateToolBarImages(TTavrelForm& form, FormResources& res);
+void LayoutForm(TTavrelForm& form, FormResources& res);
+void ShowTabPage(TTavrelForm& form, FormResources& res);
+// Keeps the Name column of the keyboard list within its limits and the System ID column
+// filling the rest.
+void FitKeyboardColumns(TTavrelForm& form, FormResources& res);
+
+// Text of a window as std::string.
+std::string WindowText(HWND window);
