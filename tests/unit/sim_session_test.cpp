@@ -271,3 +271,35 @@ TEST_F(SimSessionTest, NoLibraryFunctionsMeansNoSession) {
 }
 
 }  // namespace
+
+namespace {
+
+// Firing after a pass sends what the pass registered, whatever was edited since.
+TEST_F(SimSessionTest, FiringSendsTheRegistrationOfTheLastPass) {
+  auto& up = AddMacro(maSimEvent, "FLAPS_UP");
+  auto& down = AddMacro(maSimEvent, "FLAPS_DOWN");
+  Connect(FakeHandle(0xA1));
+  const MacroServices services{nullptr, &table};
+  sim.Calls.clear();
+
+  up.Action = maSequence;  // switched to the key-sequence action: nothing goes to the simulator
+  up.Fire(services);
+  EXPECT_THAT(sim.Calls, IsEmpty());
+  up.Action = maSimEvent;  // and back: its earlier event again
+  up.Fire(services);
+  down.SCEvent = "GEAR_UP";  // renamed while connected: still the old ID
+  down.Fire(services);
+  auto& added = AddMacro(maSimEvent, "GEAR_DOWN");  // never registered: sends nothing
+  added.Fire(services);
+  EXPECT_THAT(sim.Calls, ElementsAre("Transmit 161 object=0 event=0 data=0 group=1 flags=16",
+                                     "Transmit 161 object=0 event=1 data=0 group=1 flags=16"));
+
+  // After the simulator quit, the ended session's handle is still what a macro sends with.
+  const SIMCONNECT_RECV quit = Record(SIMCONNECT_RECV_ID_QUIT);
+  Session().SimDispatch(&quit, quit.dwSize);
+  sim.Calls.clear();
+  down.Fire(services);
+  EXPECT_THAT(sim.Calls, ElementsAre("Transmit 161 object=0 event=1 data=0 group=1 flags=16"));
+}
+
+}  // namespace
