@@ -1,0 +1,97 @@
+// The raw-input seams against the real system: the device list the keyboard list is built from,
+// the record a WM_INPUT message carries, and the text a virtual key types.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/win/TavrelForm.h"
+#include "input/KeyboardRegistry.h"
+#include "input/win/RawInputRecord.h"
+#include "input/win/Win32RawDevices.h"
+
+namespace {
+
+TEST(RawInput, DeviceListGivesTheKeyboardUpperCased) {
+  Win32RawDevices devices;
+  KeyboardList keyboards;
+  std::vector<std::string> log;
+  AppendKeyboards(devices, keyboards, [&](const std::string& line) { log.push_back(line); });
+  ASSERT_FALSE(keyboards.empty()) << "no keyboard in the raw-input device list";
+  for (const auto& keyboard : keyboards) {
+    EXPECT_EQ(keyboard->SystemID, AsciiUpperCase(keyboard->SystemID));
+    EXPECT_NE(keyboard->SystemID.find("\\\\?\\"), std::string::npos) << keyboard->SystemID;
+  }
+  EXPECT_EQ(keyboards.front()->Name, "Kbd1");
+  EXPECT_EQ(log.front(), FoundKeyboardLogLine(keyboards.front()->Handle, keyboards.front()->SystemID));
+}
+
+struct RawSink {
+  HWND hwnd = nullptr;
+  std::vector<RawKeyInput> records;
+
+  RawSink() {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = Proc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "RawInputTestSink";
+    RegisterClassA(&wc);
+    hwnd = CreateWindowExA(0, wc.lpszClassName, "sink", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, wc.hInstance,
+                           nullptr);
+    SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  }
+  ~RawSink() { DestroyWindow(hwnd); }
+  static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    auto* self = reinterpret_cast<RawSink*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+    if (self && msg == WM_INPUT) {
+      if (std::optional<RawKeyInput> record = ReadRawInput(reinterpret_cast<HRAWINPUT>(lParam)))
+        self->records.push_back(*record);
+    }
+    return DefWindowProcA(hwnd, msg, wParam, lParam);
+  }
+};
+
+TEST(RawInput, InjectedKeysArriveWithTheirMessageAndExtraInformation) {
+  RawSink sink;
+  ASSERT_TRUE(RegisterKeyboardRawInput(sink.hwnd));
+  keybd_event('G', static_cast<BYTE>(MapVirtualKeyA('G', 0)), 0, kSyntheticKeyMarker);
+  keybd_event('G', static_cast<BYTE>(MapVirtualKeyA('G', 0)), KEYEVENTF_KEYUP, 0);
+  const ULONGLONG deadline = GetTickCount64() + 15000;
+  while (sink.records.size() < 2 && GetTickCount64() < deadline) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+  }
+  ASSERT_EQ(sink.records.size(), 2u);
+  const RawKeyInput& down = sink.records[0];
+  const RawKeyInput& up = sink.records[1];
+  EXPECT_EQ(down.Type, kRawTypeKeyboard);
+  EXPECT_EQ(down.VKey, 'G');
+  EXPECT_EQ(down.Message, kMessageKeyDown);
+  EXPECT_EQ(down.ExtraInformation, kSyntheticKeyMarker);
+  EXPECT_FALSE(IsCountedKeyDown(down));
+  EXPECT_EQ(up.Message, static_cast<uint32_t>(WM_KEYUP));
+  EXPECT_EQ(up.ExtraInformation, 0u);
+  RAWINPUTDEVICE off{1, 6, RIDEV_REMOVE, nullptr};
+  RegisterRawInputDevices(&off, 1, sizeof(off));
+}
+
+TEST(RawInput, VirtualKeyToTextFollowsTheShiftState) {
+  BYTE saved[256];
+  ASSERT_TRUE(GetKeyboardState(saved));
+  BYTE state[256] = {};
+  SetKeyboardState(state);
+  EXPECT_EQ(VirtualKeyToText('A'), "a");
+  EXPECT_EQ(VirtualKeyToText('1'), "1");
+  EXPECT_EQ(VirtualKeyToText(VK_F1), "");
+  EXPECT_EQ(VirtualKeyToText(VK_SHIFT), "");
+  state[VK_SHIFT] = 0x80;
+  SetKeyboardState(state);
+  EXPECT_EQ(VirtualKeyToText('A'), "A");
+  SetKeyboardState(saved);
+}
+
+}  // namespace
