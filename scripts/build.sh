@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the native core and tests (sanitizers on), and the Windows programs for x64 and x86.
-# Usage: scripts/build.sh [native|x64|x86|fuzz|all]...   (default: all)
+# Usage: scripts/build.sh [native|x64|x86|fuzz|bench|all]...   (default: all)
+# bench: the native build without sanitizers, optimised, for benchmarks (build/<prefix>bench).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=${TAVREL_JOBS:-$(nproc)}
@@ -17,6 +18,7 @@ for t in "${targets[@]}"; do
     x64) build x64 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-x86_64.cmake" ;;
     x86) build x86 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-i686.cmake" ;;
     fuzz) CC=clang CXX=clang++ build fuzz -DTAVREL_FUZZ=ON ;;
+    bench) build bench -DTAVREL_SANITIZE=OFF -DCMAKE_BUILD_TYPE=Release ;;
     all) build native
          build x64 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-x86_64.cmake"
          build x86 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-i686.cmake" ;;
