@@ -61,6 +61,13 @@ bool Win32FileStore::WriteAll(const std::string& path, const std::string& bytes)
 }
 
 bool Win32FileStore::Replace(const std::string& from, const std::string& to) {
+  // Windows refuses to replace a read-only file, Wine does not: refuse it everywhere, so the
+  // user's write protection holds.
+  const DWORD attributes = GetFileAttributesA(to.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return false;
+  }
   return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
 }
 
