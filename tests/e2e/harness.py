@@ -83,7 +83,7 @@ class Probe:
 class TavrelApp:
     """One running Tavrel.exe in its own folder (so tavrel.ini belongs to the test)."""
 
-    def __init__(self, ctx, args=(), ini=None, simconnect=None, folder=None):
+    def __init__(self, ctx, args=(), ini=None, simconnect=None, folder=None, cwd=None):
         self.ctx = ctx
         self.folder = folder or tempfile.mkdtemp(prefix="tavrel-e2e-", dir=ctx.workdir)
         for name in ("Tavrel.exe", "Keytrap.dll"):
@@ -94,7 +94,7 @@ class TavrelApp:
         if ini is not None:
             with open(self.ini_path, "wb") as f:
                 f.write(ini.encode("latin-1") if isinstance(ini, str) else ini)
-        self.proc = ctx.spawn([os.path.join(self.folder, "Tavrel.exe"), *args], cwd=self.folder)
+        self.proc = ctx.spawn([os.path.join(self.folder, "Tavrel.exe"), *args], cwd=cwd or self.folder)
         self.probe = ctx.probe()
         self.probe.ask("wait 60000")
         # The window exists once FormCreate has run; wait until it is shown and idle.
@@ -178,6 +178,34 @@ class KeyTarget:
                           what=f"target to receive {text!r} (has {self.chars()!r})")
 
 
+class Simulator:
+    """tools/fakesim.exe, the stand-in simulator that the stand-in SimConnect.dll talks to.
+    Its log has one line per event: READY, OPEN ..., MAP <id> <name>, REFUSE <id> <name>,
+    TRANSMIT object=.. event=.. data=.. group=.. flags=.. name=.., DISCONNECT, QUIT."""
+
+    def __init__(self, ctx, options=()):
+        self.ctx = ctx
+        fd, self.log_path = tempfile.mkstemp(prefix="fakesim-", suffix=".log", dir=ctx.workdir)
+        os.close(fd)
+        os.unlink(self.log_path)
+        self.stop_path = self.log_path + ".stop"
+        self.proc = ctx.spawn([os.path.join(ctx.build, "tools", "fakesim.exe"),
+                               "--log", to_windows_path(self.log_path),
+                               "--stop-file", to_windows_path(self.stop_path), *options])
+        wait_until(lambda: "READY" in self.lines(), what="the stand-in simulator")
+
+    def lines(self):
+        try:
+            with open(self.log_path, encoding="latin-1") as f:
+                return [line.rstrip("\n") for line in f]
+        except FileNotFoundError:
+            return []
+
+    def quit(self):
+        open(self.stop_path, "w").close()
+        wait_until(lambda: self.proc.poll() is not None, what="the stand-in simulator to quit")
+
+
 class Context:
     def __init__(self, arch, build, wine, env, workdir):
         self.arch = arch
@@ -200,8 +228,11 @@ class Context:
         self._probes.append(p)
         return p
 
-    def start_tavrel(self, args=(), ini=None, simconnect=None, folder=None):
-        return TavrelApp(self, args=args, ini=ini, simconnect=simconnect, folder=folder)
+    def start_tavrel(self, args=(), ini=None, simconnect=None, folder=None, cwd=None):
+        return TavrelApp(self, args=args, ini=ini, simconnect=simconnect, folder=folder, cwd=cwd)
+
+    def start_simulator(self, *options):
+        return Simulator(self, options)
 
     def start_target(self):
         return KeyTarget(self)
