@@ -164,7 +164,17 @@ LRESULT TTavrelForm::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam) {
         case IDC_SEQUENCEEDIT: if (code == EN_CHANGE) SequenceEditChange(); break;
         case IDC_SIMCONNECTCB: if (code == CBN_SELCHANGE) SimconnectCBChange(); break;
         case IDC_KEYBOARDRB:
-        case IDC_SIMCONNECTRB: if (code == BN_CLICKED) KeyboardRBClick(); break;
+        case IDC_SIMCONNECTRB:
+          if (code == BN_CLICKED) {
+            // The automatic radio logic skips a disabled partner, yet choosing one must clear
+            // the other even then (the simulator radio is disabled without the library).
+            HWND clicked = id == IDC_KEYBOARDRB ? KeyboardRB : SimConnectRB;
+            HWND other = id == IDC_KEYBOARDRB ? SimConnectRB : KeyboardRB;
+            if (SendMessageA(clicked, BM_GETCHECK, 0, 0) == BST_CHECKED)
+              SendMessageA(other, BM_SETCHECK, BST_UNCHECKED, 0);
+            KeyboardRBClick();
+          }
+          break;
         case IDC_SETBUTTON: if (code == BN_CLICKED) SetButtonClick(); break;
         case IDC_LABEL11: if (code == STN_CLICKED) Label11Click(); break;
         default: break;

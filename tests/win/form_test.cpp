@@ -1,0 +1,415 @@
+// The real main window, created in this process: its frame, the start-up state and the
+// macro editor driven through the same messages the controls send.
+#include <windows.h>
+#include <commctrl.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/win/ControlIds.h"
+#include "app/win/TavrelForm.h"
+#include "app/Shell.h"
+#include "sim/SimEvents.h"
+
+namespace {
+
+std::string Text(HWND window) {
+  int n = GetWindowTextLengthA(window);
+  std::string s(static_cast<size_t>(n) + 1, '\0');
+  s.resize(static_cast<size_t>(GetWindowTextA(window, s.data(), n + 1)));
+  return s;
+}
+
+std::string ListText(HWND list, int index) {
+  auto n = SendMessageA(list, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
+  if (n < 0) return "<none>";
+  std::string s(static_cast<size_t>(n) + 1, '\0');
+  SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(s.data()));
+  s.resize(static_cast<size_t>(n));
+  return s;
+}
+
+std::string ComboText(HWND combo, int index) {
+  auto n = SendMessageA(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0);
+  if (n < 0) return "<none>";
+  std::string s(static_cast<size_t>(n) + 1, '\0');
+  SendMessageA(combo, CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(s.data()));
+  s.resize(static_cast<size_t>(n));
+  return s;
+}
+
+std::vector<std::string> TabCaptions(HWND tab) {
+  std::vector<std::string> out;
+  auto count = SendMessageA(tab, TCM_GETITEMCOUNT, 0, 0);
+  for (int i = 0; i < count; ++i) {
+    char buffer[64] = {};
+    TCITEMA item{};
+    item.mask = TCIF_TEXT;
+    item.pszText = buffer;
+    item.cchTextMax = sizeof buffer;
+    SendMessageA(tab, TCM_GETITEMA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+    out.emplace_back(buffer);
+  }
+  return out;
+}
+
+void Pump() {
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) continue;
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+}
+
+// What a control tells its parent when the user changes it.
+void Notify(HWND control, int code) {
+  SendMessageA(GetParent(control), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(control), code),
+               reinterpret_cast<LPARAM>(control));
+}
+
+std::string ExeFolder() {
+  char path[MAX_PATH] = {};
+  GetModuleFileNameA(nullptr, path, MAX_PATH);
+  std::string s = path;
+  return s.substr(0, s.find_last_of("\\/") + 1);
+}
+
+// A message box shown by this process, or null.
+HWND OwnMessageBox() {
+  std::pair<DWORD, HWND> search{GetCurrentProcessId(), nullptr};
+  EnumWindows(
+      [](HWND w, LPARAM p) -> BOOL {
+        auto* found = reinterpret_cast<std::pair<DWORD, HWND>*>(p);
+        char cls[16] = {};
+        DWORD pid = 0;
+        GetWindowThreadProcessId(w, &pid);
+        GetClassNameA(w, cls, sizeof cls);
+        if (pid != found->first || std::string(cls) != "#32770" || !IsWindowVisible(w)) return TRUE;
+        found->second = w;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.second;
+}
+
+std::string StaticTexts(HWND box) {
+  std::string texts;
+  EnumChildWindows(
+      box,
+      [](HWND c, LPARAM p) -> BOOL {
+        char cls[16] = {};
+        GetClassNameA(c, cls, sizeof cls);
+        if (std::string(cls) == "Static") *reinterpret_cast<std::string*>(p) += Text(c);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&texts));
+  return texts;
+}
+
+bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// Runs one form; keeps a configuration file found beside the program out of the way and
+// removes whatever the form writes there.
+class FormTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    form_.reset();
+    Pump();
+    DeleteFileA(Ini().c_str());
+    RemoveDirectoryA(Ini().c_str());
+    if (Exists(Saved())) MoveFileA(Saved().c_str(), Ini().c_str());
+  }
+
+  TTavrelForm& Open(std::vector<std::string> args) {
+    if (Exists(Ini())) MoveFileA(Ini().c_str(), Saved().c_str());
+    form_ = std::make_unique<TTavrelForm>(std::move(args));
+    TavrelForm = form_.get();
+    EXPECT_TRUE(form_->Create(GetModuleHandleA(nullptr), SW_SHOWNOACTIVATE));
+    Pump();
+    return *form_;
+  }
+
+  int Scale(int v) const { return MulDiv(v, static_cast<int>(GetDpiForWindow(form_->Handle())), 96); }
+
+  static std::string Ini() { return ExeFolder() + "tavrel.ini"; }
+  static std::string Saved() { return ExeFolder() + "tavrel.ini.form-test"; }
+
+  std::unique_ptr<TTavrelForm> form_;
+};
+
+TEST_F(FormTest, OpensOnTheMacrosTabWithTheEditorEmptyAndDisabled) {
+  TTavrelForm& f = Open({});
+  char cls[64] = {};
+  GetClassNameA(f.Handle(), cls, sizeof cls);
+  EXPECT_STREQ(cls, TAVREL_FORM_CLASS);
+  EXPECT_EQ(Text(f.Handle()), "Tavrel");
+  RECT client;
+  GetClientRect(f.Handle(), &client);
+  EXPECT_EQ(client.right, Scale(562));
+  EXPECT_EQ(client.bottom, Scale(371));
+
+  EXPECT_EQ(TabCaptions(f.PageControl1), (std::vector<std::string>{"Keyboards", "Macros", "About"}));
+  EXPECT_EQ(SendMessageA(f.PageControl1, TCM_GETCURSEL, 0, 0), 1);
+  EXPECT_TRUE(IsWindowVisible(f.TabSheet[1]));
+  EXPECT_FALSE(IsWindowVisible(f.TabSheet[0]));
+  EXPECT_EQ(f.StatusText(3), "");
+  EXPECT_EQ(Text(f.VersionLabel), "1.01 (beta)");
+  EXPECT_EQ(Text(f.Label11), "https://tavrel.github.io/");
+
+  std::vector<std::string> names;
+  AddSimEventNames(names);
+  EXPECT_EQ(SendMessageA(f.SimconnectCB, CB_GETCOUNT, 0, 0), static_cast<LRESULT>(names.size() + 1));
+  EXPECT_EQ(ComboText(f.SimconnectCB, 0), "");
+  EXPECT_EQ(SendMessageA(f.SimconnectCB, CB_GETCURSEL, 0, 0), CB_ERR);
+
+  for (HWND c : {f.NameEdit, f.SetButton, f.KeyboardRB, f.SequenceEdit, f.SimConnectRB, f.SimconnectCB,
+                 f.EditKeyboardName, f.EditScanCode, f.TestKeyboardName, f.TestScanCode})
+    EXPECT_FALSE(IsWindowEnabled(c)) << GetDlgCtrlID(c);
+  for (HWND c : {f.NameEdit, f.SequenceEdit, f.EditKeyboardName, f.EditScanCode, f.TestKeyboardName, f.TestScanCode})
+    EXPECT_EQ(Text(c), "") << GetDlgCtrlID(c);
+  EXPECT_EQ(SendMessageA(f.KeyboardRB, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+  EXPECT_EQ(SendMessageA(f.SimConnectRB, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+  EXPECT_FALSE(f.ActionEnabled(IDA_DELETEMACRO));
+  EXPECT_TRUE(f.ActionEnabled(IDA_NEWMACRO));
+  EXPECT_TRUE(f.ActionEnabled(IDA_FILEEXIT));
+  EXPECT_FALSE(f.Scanning);
+
+  // The splash is placed once, from the window's outer size, and waits hidden.
+  EXPECT_FALSE(IsWindowVisible(f.SplashPanel));
+  RECT outer, splash;
+  GetWindowRect(f.Handle(), &outer);
+  GetWindowRect(f.SplashPanel, &splash);
+  MapWindowPoints(HWND_DESKTOP, f.Handle(), reinterpret_cast<POINT*>(&splash), 2);
+  SplashRect want = SplashGeometry(outer.right - outer.left, outer.bottom - outer.top);
+  EXPECT_EQ(splash.left, want.Left);
+  EXPECT_EQ(splash.top, want.Top);
+  EXPECT_EQ(splash.right - splash.left, want.Width);
+  EXPECT_EQ(splash.bottom - splash.top, want.Height);
+
+  // Without "debug" the log costs nothing and shows nothing.
+  EXPECT_FALSE(f.LoggingOn());
+  f.LogDebug("not shown");
+  EXPECT_EQ(Text(f.Memo), "");
+}
+
+TEST_F(FormTest, DebugArgumentShowsTheLogWhichKeepsTheLast501Lines) {
+  TTavrelForm& f = Open({"debug"});
+  EXPECT_EQ(TabCaptions(f.PageControl1), (std::vector<std::string>{"Keyboards", "Macros", "Debug log", "About"}));
+  EXPECT_EQ(SendMessageA(f.PageControl1, TCM_GETCURSEL, 0, 0), 1);
+  ASSERT_TRUE(f.LoggingOn());
+
+  // Long lines wrap in the memo; trimming still counts the log's own lines.
+  std::string padding(300, 'x');
+  for (int i = 0; i < 600; ++i) f.LogDebug("line " + std::to_string(i) + (i % 7 == 0 ? padding : ""));
+  f.LogDebug("");
+  std::string text = Text(f.Memo);
+  std::vector<std::string> lines;
+  for (size_t start = 0;;) {
+    size_t end = text.find("\r\n", start);
+    lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    if (end == std::string::npos) break;
+    start = end + 2;
+  }
+  ASSERT_EQ(lines.size(), 501u);
+  EXPECT_EQ(lines.front(), "line 100");
+  EXPECT_EQ(lines[499], "line 599");
+  EXPECT_EQ(lines.back(), "");
+
+  // Choosing the tab shows the log page.
+  SendMessageA(f.PageControl1, TCM_SETCURSEL, 2, 0);
+  NMHDR hdr{f.PageControl1, IDC_PAGECONTROL, static_cast<UINT>(TCN_SELCHANGE)};
+  SendMessageA(f.Handle(), WM_NOTIFY, IDC_PAGECONTROL, reinterpret_cast<LPARAM>(&hdr));
+  EXPECT_TRUE(IsWindowVisible(f.Memo));
+  EXPECT_FALSE(IsWindowVisible(f.TabSheet[1]));
+}
+
+TEST_F(FormTest, NewEditAndDeleteWriteStraightThroughToTheMacro) {
+  TTavrelForm& f = Open({});
+  const size_t before = f.Macros.size();
+  SendMessageA(f.Handle(), WM_COMMAND, MAKEWPARAM(IDA_NEWMACRO, BN_CLICKED), reinterpret_cast<LPARAM>(f.ActionToolBar1));
+  ASSERT_EQ(f.Macros.size(), before + 1);
+  const int index = static_cast<int>(before);
+  TKeyboardMacro& m = *f.Macros.back();
+  EXPECT_EQ(SendMessageA(f.MacrosLB, LB_GETCURSEL, 0, 0), index);
+  EXPECT_EQ(ListText(f.MacrosLB, index), "New Macro");
+  EXPECT_EQ(f.SelectedMacro(), &m);
+  for (HWND c : {f.NameEdit, f.SetButton, f.KeyboardRB, f.SequenceEdit}) EXPECT_TRUE(IsWindowEnabled(c));
+  EXPECT_FALSE(IsWindowEnabled(f.EditKeyboardName));
+  EXPECT_FALSE(IsWindowEnabled(f.EditScanCode));
+  EXPECT_TRUE(f.ActionEnabled(IDA_DELETEMACRO));
+  EXPECT_EQ(Text(f.NameEdit), "New Macro");
+  EXPECT_EQ(f.NameEditColor, RGB(255, 0, 0));
+  EXPECT_EQ(Text(f.EditScanCode), "0  ()");
+  EXPECT_EQ(Text(f.EditKeyboardName), "");
+  EXPECT_EQ(SendMessageA(f.KeyboardRB, BM_GETCHECK, 0, 0), BST_CHECKED);
+  EXPECT_EQ(SendMessageA(f.SimconnectCB, CB_GETCURSEL, 0, 0), 0);
+
+  // Typing in the fields (WM_SETTEXT notifies like typing does).
+  SetWindowTextA(f.NameEdit, "");
+  EXPECT_EQ(m.Name, "");
+  EXPECT_EQ(ListText(f.MacrosLB, index), "(no name)");
+  EXPECT_EQ(SendMessageA(f.MacrosLB, LB_GETCURSEL, 0, 0), index);
+  SetWindowTextA(f.NameEdit, "Gear");
+  EXPECT_EQ(ListText(f.MacrosLB, index), "Gear");
+  EXPECT_EQ(f.SelectedMacro(), &m);
+  SetWindowTextA(f.SequenceEdit, "abc");
+  EXPECT_EQ(m.Sequence, "abc");
+
+  // With the simulator library the event controls open up and write through as well.
+  f.SimAvailable = true;
+  f.ShowSelectedMacro();
+  ASSERT_TRUE(IsWindowEnabled(f.SimConnectRB));
+  SendMessageA(f.SimConnectRB, BM_CLICK, 0, 0);
+  EXPECT_EQ(m.Action, maSimEvent);
+  EXPECT_EQ(SendMessageA(f.KeyboardRB, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+  if (SendMessageA(f.SimconnectCB, CB_GETCOUNT, 0, 0) > 1) {
+    SendMessageA(f.SimconnectCB, CB_SETCURSEL, 1, 0);
+    Notify(f.SimconnectCB, CBN_SELCHANGE);
+    EXPECT_EQ(m.SCEvent, ComboText(f.SimconnectCB, 1));
+    EXPECT_FALSE(m.SCEvent.empty());
+  }
+  SendMessageA(f.SimconnectCB, CB_SETCURSEL, 0, 0);
+  Notify(f.SimconnectCB, CBN_SELCHANGE);
+  EXPECT_EQ(m.SCEvent, "");
+  SendMessageA(f.KeyboardRB, BM_CLICK, 0, 0);
+  EXPECT_EQ(m.Action, maSequence);
+
+  SendMessageA(f.Handle(), WM_COMMAND, MAKEWPARAM(IDA_DELETEMACRO, BN_CLICKED), reinterpret_cast<LPARAM>(f.ActionToolBar1));
+  EXPECT_EQ(f.Macros.size(), before);
+  EXPECT_EQ(SendMessageA(f.MacrosLB, LB_GETCOUNT, 0, 0), static_cast<LRESULT>(before));
+  EXPECT_EQ(SendMessageA(f.MacrosLB, LB_GETCURSEL, 0, 0), LB_ERR);
+  EXPECT_FALSE(IsWindowEnabled(f.NameEdit));
+  EXPECT_EQ(Text(f.NameEdit), "");
+  EXPECT_EQ(Text(f.SequenceEdit), "");
+  EXPECT_FALSE(f.ActionEnabled(IDA_DELETEMACRO));
+  // A disabled action ignores its command.
+  SendMessageA(f.Handle(), WM_COMMAND, MAKEWPARAM(IDA_DELETEMACRO, BN_CLICKED), 0);
+  EXPECT_EQ(f.Macros.size(), before);
+}
+
+TEST_F(FormTest, ShowingAMacroNeverChangesIt) {
+  TTavrelForm& f = Open({});
+  std::vector<std::string> names;
+  AddSimEventNames(names);
+  f.SimAvailable = false;
+
+  auto loaded = std::make_unique<TKeyboardMacro>();
+  loaded->Action = maSimEvent;
+  loaded->Sequence = "x";
+  loaded->SCEvent = "NOT_AN_EVENT";
+  loaded->KeyboardName = "Desk";
+  loaded->KeyCode = 116;
+  TKeyboardMacro* m = loaded.get();
+  f.AppendMacro(std::move(loaded));
+  const int index = static_cast<int>(f.Macros.size()) - 1;
+  EXPECT_EQ(ListText(f.MacrosLB, index), "");
+
+  SendMessageA(f.MacrosLB, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
+  Notify(f.MacrosLB, LBN_SELCHANGE);
+  EXPECT_EQ(m->Name, "");
+  EXPECT_EQ(m->Action, maSimEvent);
+  EXPECT_EQ(m->Sequence, "x");
+  EXPECT_EQ(m->SCEvent, "NOT_AN_EVENT");
+  EXPECT_EQ(ListText(f.MacrosLB, index), "");  // "(no name)" comes only from editing the name
+  EXPECT_EQ(SendMessageA(f.SimConnectRB, BM_GETCHECK, 0, 0), BST_CHECKED);
+  EXPECT_FALSE(IsWindowEnabled(f.SimConnectRB));
+  EXPECT_FALSE(IsWindowEnabled(f.SimconnectCB));
+  EXPECT_EQ(SendMessageA(f.SimconnectCB, CB_GETCURSEL, 0, 0), 0);
+  EXPECT_EQ(Text(f.EditKeyboardName), "Desk");
+  EXPECT_EQ(Text(f.EditScanCode).rfind("116  (", 0), 0u);
+
+  if (!names.empty()) {
+    std::string lower = names.front();
+    for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    m->SCEvent = lower;
+    f.ShowSelectedMacro();
+    auto shown = SendMessageA(f.SimconnectCB, CB_GETCURSEL, 0, 0);
+    EXPECT_EQ(ComboText(f.SimconnectCB, static_cast<int>(shown)), names.front());
+    EXPECT_EQ(m->SCEvent, lower);
+  }
+
+  // The sequence radio switches the action; the simulator radio stays out of reach.
+  SendMessageA(f.KeyboardRB, BM_CLICK, 0, 0);
+  EXPECT_EQ(m->Action, maSequence);
+  EXPECT_FALSE(IsWindowEnabled(f.SimConnectRB));
+}
+
+TEST_F(FormTest, ScanShowsThePressAKeyPanelAboveEverything) {
+  TTavrelForm& f = Open({});
+  SendMessageA(f.Handle(), WM_COMMAND, MAKEWPARAM(IDA_NEWMACRO, BN_CLICKED), 0);
+  SendMessageA(f.SetButton, BM_CLICK, 0, 0);
+  EXPECT_TRUE(f.Scanning);
+  EXPECT_TRUE(IsWindowVisible(f.SplashPanel));
+  EXPECT_EQ(GetWindow(f.Handle(), GW_CHILD), f.SplashPanel);
+  EXPECT_EQ(Text(f.SplashPanel), "Press a key");
+}
+
+TEST_F(FormTest, DraggingTheNameColumnStaysWithinItsLimits) {
+  TTavrelForm& f = Open({});
+  EXPECT_EQ(SendMessageA(f.ListView1, LVM_GETCOLUMNWIDTH, 0, 0), Scale(100));
+  auto header = reinterpret_cast<HWND>(SendMessageA(f.ListView1, LVM_GETHEADER, 0, 0));
+  ASSERT_NE(header, nullptr);
+  // Drag the divider of the first column with the mouse, far to the right, then far left.
+  for (int target : {Scale(1000), 5}) {
+    auto width = static_cast<int>(SendMessageA(f.ListView1, LVM_GETCOLUMNWIDTH, 0, 0));
+    SendMessageA(header, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(width, 5));
+    SendMessageA(header, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM((width + target) / 2, 5));
+    SendMessageA(header, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(target, 5));
+    SendMessageA(header, WM_LBUTTONUP, 0, MAKELPARAM(target, 5));
+    Pump();
+    auto name = SendMessageA(f.ListView1, LVM_GETCOLUMNWIDTH, 0, 0);
+    EXPECT_NE(name, width) << "the drag did nothing";
+    EXPECT_GE(name, Scale(50)) << target;
+    EXPECT_LE(name, Scale(400)) << target;
+    RECT client;
+    GetClientRect(f.ListView1, &client);
+    EXPECT_EQ(SendMessageA(f.ListView1, LVM_GETCOLUMNWIDTH, 1, 0), std::max<LONG>(Scale(20), client.right - name));
+  }
+}
+
+TEST_F(FormTest, ClosingSavesFreesTheObjectsAndDestroysTheWindow) {
+  TTavrelForm& f = Open({});
+  SendMessageA(f.Handle(), WM_COMMAND, MAKEWPARAM(IDA_NEWMACRO, BN_CLICKED), 0);
+  HWND window = f.Handle();
+  // The session end asks the same question and leaves the window open.
+  EXPECT_EQ(SendMessageA(window, WM_QUERYENDSESSION, 0, 0), TRUE);
+  EXPECT_FALSE(f.HookSet);
+  EXPECT_TRUE(IsWindow(window));
+  SendMessageA(window, WM_CLOSE, 0, 0);
+  EXPECT_FALSE(IsWindow(window));
+  EXPECT_EQ(f.Handle(), nullptr);
+  EXPECT_TRUE(f.Macros.empty());
+  EXPECT_TRUE(f.Keyboards.empty());
+}
+
+// A configuration file that cannot be written: the error is shown, the window stays.
+TEST_F(FormTest, AFailedSaveShowsTheErrorAndKeepsTheWindowOpen) {
+  TTavrelForm& f = Open({});
+  ASSERT_TRUE(CreateDirectoryA(Ini().c_str(), nullptr));  // a folder where the file must go
+  std::atomic<bool> done{false};
+  std::string shown;
+  std::thread closer([&] {
+    for (int i = 0; i < 1000 && !done; ++i, Sleep(20)) {
+      if (HWND box = OwnMessageBox()) {
+        shown = StaticTexts(box);
+        PostMessageA(box, WM_COMMAND, IDOK, 0);
+        return;
+      }
+    }
+  });
+  HWND window = f.Handle();
+  SendMessageA(window, WM_CLOSE, 0, 0);
+  done = true;
+  closer.join();
+  EXPECT_TRUE(IsWindow(window));
+  EXPECT_NE(shown.find("Unable to write to"), std::string::npos) << shown;
+  EXPECT_FALSE(f.HookSet);
+}
+
+}  // namespace
