@@ -230,4 +230,36 @@ TEST(SendKeysWin32KeyboardApi, PumpTakesOnlyKeyboardMessages) {
   EXPECT_TRUE(PeekMessageA(&msg, nullptr, WM_APP + 7, WM_APP + 7, PM_REMOVE));
 }
 
+TEST(SendKeysKeyObserver, StopsWhenItsNamedEventIsSignalled) {
+  char temp[MAX_PATH];
+  GetTempPathA(MAX_PATH, temp);
+  const std::string id = std::to_string(GetCurrentProcessId());
+  const std::string log = std::string(temp) + "tavrel-keyobserver-event-" + id + ".log";
+  const std::string ready = log + ".rdy";
+  const std::string eventName = "TavrelKeyObserverStop-" + id;
+  DeleteFileA(ready.c_str());
+  HANDLE stop = CreateEventA(nullptr, TRUE, FALSE, eventName.c_str());
+  ASSERT_TRUE(stop != nullptr);
+  std::string command = "\"" + ExeDirectory() + "keyobserver.exe\" \"" + log + "\" --ready \"" + ready +
+                        "\" --stop-event " + eventName;
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  ASSERT_TRUE(CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+  CloseHandle(pi.hThread);
+  for (int i = 0; i < 400 && !FileExists(ready); ++i) Sleep(50);
+  EXPECT_TRUE(FileExists(ready));
+  SetEvent(stop);
+  const bool stopped = WaitForSingleObject(pi.hProcess, 20000) == WAIT_OBJECT_0;
+  EXPECT_TRUE(stopped);
+  DWORD exitCode = 1;
+  GetExitCodeProcess(pi.hProcess, &exitCode);
+  if (!stopped) TerminateProcess(pi.hProcess, 1);
+  EXPECT_EQ(exitCode, 0u);
+  CloseHandle(pi.hProcess);
+  CloseHandle(stop);
+  DeleteFileA(log.c_str());
+  DeleteFileA(ready.c_str());
+}
+
 }  // namespace
