@@ -25,6 +25,15 @@ constexpr DWORD kFormStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
 // The error box that stands in for the platform's standard one.
 void ShowError(HWND owner, const char* text) { MessageBoxA(owner, text, "Tavrel", MB_OK | MB_ICONERROR); }
 
+// The link is drawn in the hot-light colour; some colour schemes (Wine's default among them)
+// make that a pale grey that cannot be read on the button face, so fall back to link blue.
+COLORREF LinkColor() {
+  auto luma = [](COLORREF c) { return (GetRValue(c) * 30 + GetGValue(c) * 59 + GetBValue(c) * 11) / 100; };
+  COLORREF hot = GetSysColor(COLOR_HOTLIGHT);
+  int contrast = luma(hot) - luma(GetSysColor(COLOR_BTNFACE));
+  return contrast > 80 || contrast < -80 ? hot : RGB(0, 102, 204);
+}
+
 bool IsToolBarCommand(int id) { return id >= IDA_STARTEVENT && id <= IDA_DELETEMACRO; }
 
 template <typename Info>
@@ -255,7 +264,7 @@ LRESULT TTavrelForm::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam) {
       auto control = reinterpret_cast<HWND>(lParam);
       auto dc = reinterpret_cast<HDC>(wParam);
       if (control == Label11) {
-        SetTextColor(dc, GetSysColor(COLOR_HOTLIGHT));
+        SetTextColor(dc, LinkColor());
         SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
         return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
       }
