@@ -68,7 +68,9 @@ IniFile IniFile::Parse(std::string_view bytes) {
     if (line.front() == '[') {
       size_t close = line.rfind(']');
       if (close != std::string_view::npos && close > 0) {
-        current = &ini.AddSection(std::string(CutAtNul(Trim(line.substr(1, close - 1)))));
+        const std::string_view name = Trim(line.substr(1, close - 1));
+        const std::string_view cut = CutAtNul(name);
+        current = &ini.AddSection(std::string(cut), cut.size() != name.size());
         continue;
       }
     }
@@ -78,20 +80,23 @@ IniFile IniFile::Parse(std::string_view bytes) {
     std::string_view rawName = line;
     if (eq != std::string_view::npos) {
       rawName = Trim(line.substr(0, eq));
-      key.Value = std::string(CutAtNul(Trim(line.substr(eq + 1))));
+      const std::string_view value = Trim(line.substr(eq + 1));
+      key.Value = std::string(CutAtNul(value));
+      key.ValueCut = key.Value.size() != value.size();
       key.HasValue = true;
     }
     // Consecutive keys without a name collapse into the first, as the profile functions keep them.
     if (rawName.empty() && !current->Keys.empty() && current->Keys.back().Name.empty()) continue;
     key.Name = std::string(CutAtNul(rawName));
+    key.NameCut = key.Name.size() != rawName.size();
     current->Keys.push_back(std::move(key));
   }
   return ini;
 }
 
-IniFile::Section& IniFile::AddSection(std::string name) {
+IniFile::Section& IniFile::AddSection(std::string name, bool nameCut) {
   std::string folded = Folded(name);
-  Sections_.push_back(Section{std::move(name), {}});
+  Sections_.push_back(Section{std::move(name), {}, nameCut});
   Index_.emplace(std::move(folded), Sections_.size() - 1);  // keeps the first of a name
   return Sections_.back();
 }
@@ -192,7 +197,11 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
       return;
     }
   }
-  s->Keys.push_back(Key{std::string(key), std::string(value), true});
+  Key k;
+  k.Name = std::string(key);
+  k.Value = std::string(value);
+  k.HasValue = true;
+  s->Keys.push_back(std::move(k));
 }
 
 void IniFile::WriteInteger(std::string_view section, std::string_view key, int32_t value) {
@@ -221,17 +230,23 @@ std::string IniFile::Write() const {
     if (!first) {
       out += '[';
       out += s.Name;
+      if (s.NameCut) out += '\0';
       out += "]\r\n";
     }
     first = false;
     for (const Key& k : s.Keys) {
       out += k.Name;
+      if (k.NameCut) out += '\0';
       if (k.HasValue) {
         out += '=';
         out += k.Value;
+        if (k.ValueCut) out += '\0';
       }
       out += "\r\n";
     }
   }
+  // A first key whose name starts with the bytes of a byte-order mark would lose them on the
+  // next read; an empty first line keeps them where the mark is not looked for.
+  if (out.compare(0, 3, "\xEF\xBB\xBF") == 0) out.insert(0, "\r\n");
   return out;
 }

@@ -59,16 +59,20 @@ class IniFile {
     std::string Name;
     std::string Value;
     bool HasValue = false;
+    // Cut at a NUL when read: written back with a NUL after it, so blanks before the NUL
+    // survive the next read and the file reads the same.
+    bool NameCut = false, ValueCut = false;
   };
   struct Section {
     std::string Name;
     std::vector<Key> Keys;
+    bool NameCut = false;
   };
 
   const Section* FindSection(std::string_view name) const;
   Section* FindSection(std::string_view name);
   static const Key* FindKey(const Section& section, std::string_view name);
-  Section& AddSection(std::string name);
+  Section& AddSection(std::string name, bool nameCut = false);
 
   // The first section counts: the index maps a folded name to the first section of that name.
   std::vector<Section> Sections_;

@@ -145,14 +145,18 @@ TEST(IniWrite, AParsedFileWrittenBackReadsTheSame) {
   const std::string awkward =
       "pre=1\r\nlonely\r\n[s]\r\n a = 'x' \r\nA=2\r\n;c=3\r\n=e\r\n[]\r\nz=9\r\n[S]\r\nb=4\r\n[t]]\rq\"=\"\"\n"s +
       "n\0ul=v\0w\n[ u ]\x1a\n\xEF\xBB\xBFk=\xFF\n"s;
-  IniFile first = IniFile::Parse(awkward);
-  IniFile second = IniFile::Parse(first.Write());
-  for (const char* section : {"", "s", "S", "t]", "u", "nosuch"}) {
-    EXPECT_EQ(second.SectionPresent(section), first.SectionPresent(section)) << section;
-    EXPECT_EQ(second.KeyNames(section), first.KeyNames(section)) << section;
-    for (const char* key : {"pre", "lonely", "a", ";c", "", "z", "b", "q\"", "n", "\xEF\xBB\xBFk", "none"})
-      EXPECT_EQ(second.ReadString(section, key, "<DEF>"), first.ReadString(section, key, "<DEF>"))
-          << section << "/" << key;
+  // Found by fuzzing: blanks before a NUL, a name cut to nothing, a mark-like first key name.
+  const std::string cut = "\xEF\xBB\xBF\xEF\xBB\xBFk=1\nk \0x=v \0w\n\0\n\0=n\n[s \0]\na=1\n"s;
+  for (const std::string& text : {awkward, cut}) {
+    IniFile first = IniFile::Parse(text);
+    IniFile second = IniFile::Parse(first.Write());
+    for (const char* section : {"", "s", "S", "t]", "u", "s ", "nosuch"}) {
+      EXPECT_EQ(second.SectionPresent(section), first.SectionPresent(section)) << section;
+      EXPECT_EQ(second.KeyNames(section), first.KeyNames(section)) << section;
+      for (const char* key : {"pre", "lonely", "a", ";c", "", "z", "b", "q\"", "n", "\xEF\xBB\xBFk", "k", "k ", "none"})
+        EXPECT_EQ(second.ReadString(section, key, "<DEF>"), first.ReadString(section, key, "<DEF>"))
+            << section << "/" << key;
+    }
+    EXPECT_EQ(second.Write(), first.Write());
   }
-  EXPECT_EQ(second.Write(), first.Write());
 }
