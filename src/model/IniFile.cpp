@@ -55,6 +55,8 @@ IniFile::IniFile() { Sections_.push_back(Section{}); }  // keys before any secti
 IniFile IniFile::Parse(std::string_view bytes) {
   IniFile ini;
   if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+  // A section per 100 bytes and a few keys each are typical; reserving saves the regrowth.
+  ini.Sections_.reserve(bytes.size() / 100 + 1);
   Section* current = &ini.Sections_.front();
   const char* p = bytes.data();
   const char* end = p + bytes.size();
@@ -96,8 +98,9 @@ IniFile IniFile::Parse(std::string_view bytes) {
 
 IniFile::Section& IniFile::AddSection(std::string name, bool nameCut) {
   std::string folded = Folded(name);
-  Sections_.push_back(Section{std::move(name), {}, nameCut});
-  Index_.emplace(std::move(folded), Sections_.size() - 1);  // keeps the first of a name
+  Sections_.push_back(Section{std::move(name), {}, nameCut, true});
+  // The index keeps the first section of a name.
+  Sections_.back().FirstOfName = Index_.emplace(std::move(folded), Sections_.size() - 1).second;
   return Sections_.back();
 }
 
@@ -105,8 +108,12 @@ const IniFile::Section* IniFile::FindSection(std::string_view name) const {
   name = Trim(name);
   // The unnamed first section comes before any named one, so it wins for the empty name.
   if (name.empty()) return &Sections_.front();
+  const Section& last = Sections_[LastFound_];
+  if (LastFound_ != 0 && last.FirstOfName && EqualFolded(last.Name, name)) return &last;
   auto it = Index_.find(Folded(name));
-  return it == Index_.end() ? nullptr : &Sections_[it->second];
+  if (it == Index_.end()) return nullptr;
+  LastFound_ = it->second;
+  return &Sections_[it->second];
 }
 
 IniFile::Section* IniFile::FindSection(std::string_view name) {

@@ -67,6 +67,7 @@ class IniFile {
     std::string Name;
     std::vector<Key> Keys;
     bool NameCut = false;
+    bool FirstOfName = true;  // the one a lookup by this name finds
   };
 
   const Section* FindSection(std::string_view name) const;
@@ -77,4 +78,6 @@ class IniFile {
   // The first section counts: the index maps a folded name to the first section of that name.
   std::vector<Section> Sections_;
   std::unordered_map<std::string, size_t> Index_;
+  // Records are read key after key from one section: the last section found is tried first.
+  mutable size_t LastFound_ = 0;
 };
