@@ -27,14 +27,16 @@ tavrel_wine_prefix() {
   else
     export WINEARCH=win64 WINE=$TAVREL_WINE64
   fi
-  if [ ! -f "$WINEPREFIX/.tavrel-ready" ]; then
+  if [ ! -f "$WINEPREFIX/.tavrel-ready-2" ]; then
     mkdir -p "$TAVREL_WINE_BASE"
     echo "creating Wine prefix $WINEPREFIX (once)" >&2
     rm -rf "$WINEPREFIX"
     "$WINE" wineboot -i >/dev/null 2>&1 || true
+    # A crashing program ends at once instead of waiting behind Wine's crash dialog.
+    "$WINE" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1 || true
     "$(dirname "$WINE")/wineserver" -w
     [ -f "$WINEPREFIX/system.reg" ] || { echo "could not create $WINEPREFIX" >&2; return 1; }
-    touch "$WINEPREFIX/.tavrel-ready"
+    touch "$WINEPREFIX/.tavrel-ready-2"
   fi
 }
 

@@ -16,9 +16,11 @@ windows never leak from one test to the next.
 """
 
 import os
+import queue
 import shutil
 import subprocess
 import tempfile
+import threading
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -57,11 +59,24 @@ class Probe:
                                      stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                      stderr=subprocess.DEVNULL, env=ctx.env, text=True,
                                      encoding="latin-1", bufsize=1)
+        # Answers come through a reader thread so that a probe that hangs fails the test instead
+        # of the whole run.
+        self.answers = queue.Queue()
+        threading.Thread(target=self._read, daemon=True).start()
 
-    def ask(self, line):
+    def _read(self):
+        for answer in self.proc.stdout:
+            self.answers.put(answer)
+        self.answers.put("")
+
+    def ask(self, line, timeout=90.0):
         self.proc.stdin.write(line + "\n")
         self.proc.stdin.flush()
-        answer = self.proc.stdout.readline()
+        try:
+            answer = self.answers.get(timeout=timeout)
+        except queue.Empty:
+            self.proc.kill()
+            raise TestFailure(f"probe gave no answer within {timeout:.0f}s to: {line}")
         if not answer:
             raise TestFailure(f"probe died on: {line}")
         answer = answer.rstrip("\n")
@@ -147,7 +162,7 @@ class KeyTarget:
         os.close(fd)
         os.unlink(self.path)
         self.proc = ctx.spawn([os.path.join(ctx.build, "tools", "keylog.exe"), to_windows_path(self.path)])
-        wait_until(lambda: "READY" in self.lines(), what="the key target window")
+        wait_until(lambda: "READY 0" in self.lines(), what="the key target window")
         self.xid = wait_until(lambda: ctx.xdotool("search", "--name", "^Tavrel key target$").split(),
                               what="the key target's X window")[0]
         self.focus()

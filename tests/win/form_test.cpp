@@ -80,35 +80,34 @@ std::string ExeFolder() {
   return s.substr(0, s.find_last_of("\\/") + 1);
 }
 
+BOOL CALLBACK FindOwnMessageBox(HWND w, LPARAM p) {
+  auto* found = reinterpret_cast<std::pair<DWORD, HWND>*>(p);
+  char cls[16] = {};
+  DWORD pid = 0;
+  GetWindowThreadProcessId(w, &pid);
+  GetClassNameA(w, cls, sizeof cls);
+  if (pid != found->first || std::string(cls) != "#32770" || !IsWindowVisible(w)) return TRUE;
+  found->second = w;
+  return FALSE;
+}
+
 // A message box shown by this process, or null.
 HWND OwnMessageBox() {
   std::pair<DWORD, HWND> search{GetCurrentProcessId(), nullptr};
-  EnumWindows(
-      [](HWND w, LPARAM p) -> BOOL {
-        auto* found = reinterpret_cast<std::pair<DWORD, HWND>*>(p);
-        char cls[16] = {};
-        DWORD pid = 0;
-        GetWindowThreadProcessId(w, &pid);
-        GetClassNameA(w, cls, sizeof cls);
-        if (pid != found->first || std::string(cls) != "#32770" || !IsWindowVisible(w)) return TRUE;
-        found->second = w;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&search));
+  EnumWindows(FindOwnMessageBox, reinterpret_cast<LPARAM>(&search));
   return search.second;
+}
+
+BOOL CALLBACK AppendStaticText(HWND c, LPARAM p) {
+  char cls[16] = {};
+  GetClassNameA(c, cls, sizeof cls);
+  if (std::string(cls) == "Static") *reinterpret_cast<std::string*>(p) += Text(c);
+  return TRUE;
 }
 
 std::string StaticTexts(HWND box) {
   std::string texts;
-  EnumChildWindows(
-      box,
-      [](HWND c, LPARAM p) -> BOOL {
-        char cls[16] = {};
-        GetClassNameA(c, cls, sizeof cls);
-        if (std::string(cls) == "Static") *reinterpret_cast<std::string*>(p) += Text(c);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&texts));
+  EnumChildWindows(box, AppendStaticText, reinterpret_cast<LPARAM>(&texts));
   return texts;
 }
 

@@ -1,6 +1,6 @@
 // Target window for end-to-end tests: records every key message it receives, in order, one line
 // each, to the file named on the command line:
-//   READY                    once the window is shown and has asked for the focus
+//   READY 0                  once the window is shown and has asked for the focus
 //   KEYDOWN <vk> <repeat>    WM_KEYDOWN / WM_SYSKEYDOWN ("SYSKEYDOWN")
 //   KEYUP <vk>               WM_KEYUP / WM_SYSKEYUP ("SYSKEYUP")
 //   CHAR <code>              WM_CHAR / WM_SYSCHAR ("SYSCHAR"), the character code in decimal
@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 

@@ -35,6 +35,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -89,6 +90,20 @@ std::string GetText(HWND hwnd) {
   std::string s(static_cast<size_t>(n) + 1, '\0');
   SendMessageA(hwnd, WM_GETTEXT, static_cast<WPARAM>(n + 1), reinterpret_cast<LPARAM>(s.data()));
   s.resize(std::strlen(s.c_str()));
+  return s;
+}
+
+// An item of a list box (LB_GETTEXT) or combo box (CB_GETLBTEXT) of another process. Wine
+// answers the ANSI form of these messages across processes with UTF-16 text, twice the size the
+// caller asked for, so ask for the wide text and convert it here.
+std::string ItemText(HWND hwnd, UINT message, int index, int length) {
+  std::wstring w(static_cast<size_t>(length < 0 ? 0 : length) + 1, L'\0');
+  SendMessageW(hwnd, message, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(w.data()));
+  w.resize(std::wcslen(w.c_str()));
+  std::string s(w.size() * 2 + 1, '\0');
+  int n = WideCharToMultiByte(CP_ACP, 0, w.c_str(), static_cast<int>(w.size()), s.data(),
+                              static_cast<int>(s.size()), nullptr, nullptr);
+  s.resize(static_cast<size_t>(n < 0 ? 0 : n));
   return s;
 }
 
@@ -305,10 +320,7 @@ bool Answer(const std::string& line) {
       int n = static_cast<int>(SendMessageA(h, LB_GETCOUNT, 0, 0));
       for (int i = 0; i < n; ++i) {
         int len = static_cast<int>(SendMessageA(h, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0));
-        std::string s(static_cast<size_t>(len < 0 ? 0 : len) + 1, '\0');
-        SendMessageA(h, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(s.data()));
-        s.resize(std::strlen(s.c_str()));
-        items.push_back(s);
+        items.push_back(ItemText(h, LB_GETTEXT, i, len));
       }
       ok(std::to_string(n) + (n ? "|" + Join(items) : ""));
     }
@@ -334,10 +346,7 @@ bool Answer(const std::string& line) {
       in >> index;
       int len = static_cast<int>(SendMessageA(h, CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0));
       if (len < 0) return err("no item"), true;
-      std::string s(static_cast<size_t>(len) + 1, '\0');
-      SendMessageA(h, CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(s.data()));
-      s.resize(std::strlen(s.c_str()));
-      ok(s);
+      ok(ItemText(h, CB_GETLBTEXT, index, len));
     }
   } else if (cmd == "comboselect") {
     if (HWND h = control()) {

@@ -138,14 +138,15 @@ void CreateFonts(FormResources& r) {
   r.TitleFont = make(16, FW_BOLD);
 }
 
+// A named callback: a lambda has the default calling convention, which on x86 is not the
+// stdcall that EnumChildWindows calls with.
+static BOOL CALLBACK SetChildFont(HWND child, LPARAM font) {
+  SendMessageA(child, WM_SETFONT, static_cast<WPARAM>(font), FALSE);
+  return TRUE;
+}
+
 void ApplyFonts(TTavrelForm& f, FormResources& r) {
-  EnumChildWindows(
-      f.Handle(),
-      [](HWND child, LPARAM font) -> BOOL {
-        SendMessageA(child, WM_SETFONT, static_cast<WPARAM>(font), FALSE);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(r.Font.get()));
+  EnumChildWindows(f.Handle(), SetChildFont, reinterpret_cast<LPARAM>(r.Font.get()));
   SendMessageA(r.AboutTitle, WM_SETFONT, reinterpret_cast<WPARAM>(r.TitleFont.get()), FALSE);
   SendMessageA(f.VersionLabel, WM_SETFONT, reinterpret_cast<WPARAM>(r.BoldFont.get()), FALSE);
   SendMessageA(f.SplashPanel, WM_SETFONT, reinterpret_cast<WPARAM>(r.TitleFont.get()), FALSE);
