@@ -161,11 +161,16 @@ class KeyTarget:
         fd, self.path = tempfile.mkstemp(prefix="keylog-", suffix=".txt", dir=ctx.workdir)
         os.close(fd)
         os.unlink(self.path)
+        # Every target has the same title: this one's X window is the one that was not there before.
+        earlier = set(self._windows())
         self.proc = ctx.spawn([os.path.join(ctx.build, "tools", "keylog.exe"), to_windows_path(self.path)])
         wait_until(lambda: "READY 0" in self.lines(), what="the key target window")
-        self.xid = wait_until(lambda: ctx.xdotool("search", "--name", "^Tavrel key target$").split(),
+        self.xid = wait_until(lambda: [x for x in self._windows() if x not in earlier],
                               what="the key target's X window")[0]
         self.focus()
+
+    def _windows(self):
+        return self.ctx.xdotool("search", "--name", "^Tavrel key target$").split()
 
     def focus(self):
         self.ctx.xdotool("windowfocus", "--sync", self.xid)

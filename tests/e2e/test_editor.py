@@ -52,7 +52,7 @@ def test_new_macro_learned_fired_deleted_and_kept_across_restart(ctx):
 
     again = ctx.start_tavrel(folder=app.folder)
     assert again.ask(f"list {IDC_MACROSLB}") == "1|New Macro"
-    target.focus()
-    before = target.chars()
+    # Under Wine a global hook reaches only programs started after it: a new target.
+    target = ctx.start_target()
     ctx.key("F6")
-    target.wait_chars(before + "xyz")
+    target.wait_chars("xyz")
