@@ -172,8 +172,16 @@ class KeyTarget:
     def _windows(self):
         return self.ctx.xdotool("search", "--name", "^Tavrel key target$").split()
 
+    def has_focus(self):
+        focus = [line for line in self.lines() if line.startswith("FOCUS ")]
+        return bool(focus) and focus[-1] == "FOCUS 1"
+
     def focus(self):
+        """Gives the target the keyboard focus and waits until the window has it."""
+        # Without a window manager Wine takes the focus from its own activations, not from the X
+        # focus: a probe command that activates Tavrel must give the focus back itself.
         self.ctx.xdotool("windowfocus", "--sync", self.xid)
+        wait_until(self.has_focus, what="the key target to have the focus")
 
     def lines(self):
         try:
@@ -185,7 +193,8 @@ class KeyTarget:
     def events(self):
         """Key messages after READY, e.g. ["KEYDOWN 65 0", "CHAR 97", "KEYUP 65"]."""
         lines = self.lines()
-        return lines[lines.index("READY 0") + 1:] if "READY 0" in lines else []
+        events = lines[lines.index("READY 0") + 1:] if "READY 0" in lines else []
+        return [e for e in events if not e.startswith("FOCUS ")]
 
     def chars(self):
         return "".join(chr(int(e.split()[1])) for e in self.events() if e.startswith("CHAR "))

@@ -4,6 +4,7 @@
 //   KEYDOWN <vk> <repeat>    WM_KEYDOWN / WM_SYSKEYDOWN ("SYSKEYDOWN")
 //   KEYUP <vk>               WM_KEYUP / WM_SYSKEYUP ("SYSKEYUP")
 //   CHAR <code>              WM_CHAR / WM_SYSCHAR ("SYSCHAR"), the character code in decimal
+//   FOCUS 1 / FOCUS 0        the window gained / lost the keyboard focus
 // Each line is flushed at once so a test can poll the file.
 #include <windows.h>
 
@@ -31,6 +32,8 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_SYSKEYUP: Record("SYSKEYUP", static_cast<unsigned>(wParam)); return 0;
     case WM_CHAR: Record("CHAR", static_cast<unsigned>(wParam)); return 0;
     case WM_SYSCHAR: Record("SYSCHAR", static_cast<unsigned>(wParam)); return 0;
+    case WM_SETFOCUS: Record("FOCUS", 1); return 0;
+    case WM_KILLFOCUS: Record("FOCUS", 0); return 0;
     case WM_DESTROY: PostQuitMessage(0); return 0;
     default: return DefWindowProcA(hwnd, msg, wParam, lParam);
   }

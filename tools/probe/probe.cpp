@@ -387,12 +387,18 @@ bool Answer(const std::string& line) {
       int row = 0;
       in >> row;
       std::string t = rest();
+      // The list view edits only while its window is active; the window that had the focus
+      // (a test's key target) gets it back afterwards.
+      HWND previous = GetForegroundWindow();
       SetForegroundWindow(MainWindow());
       HWND edit = reinterpret_cast<HWND>(SendMessageA(h, LVM_EDITLABELA, static_cast<WPARAM>(row), 0));
+      if (edit) {
+        SendMessageA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(t.c_str()));
+        SendMessageA(edit, WM_KEYDOWN, VK_RETURN, 0);
+        SendMessageA(edit, WM_KEYUP, VK_RETURN, 0);
+      }
+      if (previous && previous != MainWindow()) SetForegroundWindow(previous);
       if (!edit) return err("no edit"), true;
-      SendMessageA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(t.c_str()));
-      SendMessageA(edit, WM_KEYDOWN, VK_RETURN, 0);
-      SendMessageA(edit, WM_KEYUP, VK_RETURN, 0);
       ok("");
     }
   } else if (cmd == "keysdown") {
