@@ -1,0 +1,199 @@
+"""Reliability: many macro firings in a row, an error box while bound keys keep coming, and the
+configuration file when the program is killed while it saves.
+
+This is the quick form. scripts/reliability.sh runs the long one through the environment:
+TAVREL_RELIABILITY_FIRINGS (macro firings, default 50) and TAVREL_RELIABILITY_KILLS (kills during a
+close, default 5). Each test prints its figures; none of them is a pass/fail bound.
+"""
+import itertools
+import os
+import random
+import signal
+import tempfile
+import time
+
+from harness import TestFailure, wait_until
+from ids import IDC_MACROSLB
+from wine_keyboard import SYSTEM_ID, ini_with_macros
+
+FIRINGS = int(os.environ.get("TAVREL_RELIABILITY_FIRINGS", "50"))
+KILLS = int(os.environ.get("TAVREL_RELIABILITY_KILLS", "5"))
+# Milliseconds between two trigger presses: a fast typist. Triggers that come faster than the
+# macros finish typing lose their keyboard (see the note in the closing report of issue 9); the
+# variable lets that be tried.
+PRESS_DELAY_MS = int(os.environ.get("TAVREL_RELIABILITY_PRESS_DELAY_MS", "50"))
+
+F5, F6, F7, F8 = 116, 117, 118, 119
+
+# Trigger -> (xdotool key, sequence, what the target receives). The texts differ, so a lost, a
+# doubled or a swapped firing shows in the received text; Shift is both implied ("C") and written
+# ("+y"), so a Shift left down would change the letters that follow.
+TYPISTS = {
+    F5: ("F5", "ab", "ab"),
+    F6: ("F6", "Cd", "Cd"),
+    F7: ("F7", "12", "12"),
+    F8: ("F8", "x+y", "xY"),
+}
+
+
+def macro_ini(macros, sequence_of=lambda m: m[1]):
+    return ini_with_macros("Pad", [
+        {"Keyboard": "Pad", "Name": f"M{vk}", "KeyCode": vk, "Action": "SEQ", "Sequence": sequence_of(m)}
+        for vk, m in macros.items()])
+
+
+def wait_no_key_down(app, when):
+    # The last key-up of a sequence may still be on its way; a key that stays down fails here.
+    wait_until(lambda: app.ask("keysdown") == "", timeout=10, what=f"no key down {when}")
+
+
+def first_difference(got, expected):
+    n = next((i for i, (a, b) in enumerate(zip(got, expected)) if a != b), min(len(got), len(expected)))
+    return (f"{len(got)} of {len(expected)} chars; first difference at {n}: "
+            f"got {got[n:n + 16]!r}, expected {expected[n:n + 16]!r}")
+
+
+def test_many_firings_arrive_whole_in_order_and_leave_no_key_down(ctx):
+    app = ctx.start_tavrel(ini=macro_ini(TYPISTS))
+    target = ctx.start_target()
+    rng = random.Random(FIRINGS)
+    presses = [rng.choice(list(TYPISTS)) for _ in range(FIRINGS)]
+    expected = ""
+    start = time.monotonic()
+    # In rounds of 20 presses, each checked before the next: a fault shows at once, near its cause,
+    # instead of after the whole run.
+    for i in range(0, len(presses), 20):
+        chunk = presses[i:i + 20]
+        expected += "".join(TYPISTS[vk][2] for vk in chunk)
+        ctx.key(*(TYPISTS[vk][0] for vk in chunk), delay_ms=PRESS_DELAY_MS)
+        try:
+            wait_until(lambda: len(target.chars()) >= len(expected), what="the round's chars")
+        except TestFailure:
+            pass  # reported below with the difference
+        got = target.chars()
+        assert got == expected, f"after {i + len(chunk)} firings: {first_difference(got, expected)}"
+    took = time.monotonic() - start
+    wait_no_key_down(app, "after the firings")
+    assert not set(TYPISTS) & set(target.keydowns()), "a trigger reached the target"
+    assert target.chars() == expected, first_difference(target.chars(), expected)
+    print(f"  firings: {FIRINGS} (a press every {PRESS_DELAY_MS} ms), chars checked: {len(expected)},"
+          f" all in order, none lost or doubled, no key down afterwards; {took:.1f} s")
+
+
+BROKEN = {
+    F5: ("F5", "ab", "ab"),
+    F6: ("F6", "+{NOSUCHKEY}", ""),  # Shift is down when the box comes up
+    F7: ("F7", "cd", "cd"),
+}
+
+
+def test_error_box_while_bound_keys_arrive_neither_hangs_nor_leaves_a_modifier_down(ctx):
+    app = ctx.start_tavrel(ini=macro_ini(BROKEN))
+    target = ctx.start_target()
+    # The box shows while the hook waits for the firing to end. Closed at once, the hook gets its
+    # answer; left open past the hook's answer bound, the hook gives up on the window and must
+    # find it again afterwards.
+    for left_open in (False, True):
+        case = "box left open" if left_open else "box closed at once"
+        before = target.chars()
+        ctx.key("F6")
+        box = app.wait(lambda: app.ask("msgbox"), what=f"the error box ({case})")
+        assert box == "SendKeys|Invalid Key Name", box
+        if left_open:
+            # The hook let the trigger pass once its wait for an answer ran out.
+            wait_until(lambda: F6 in target.keydowns(), what="the hook to stop waiting")
+        # More bound keys and a plain key, while the box is up.
+        ctx.key("F5", "x", "F7")
+        # Not hung: the window's thread answers messages with the box up.
+        assert app.probe.ask(f"list {IDC_MACROSLB}", timeout=10) == "3|M116|M117|M118"
+        app.ask("msgboxok")
+        app.wait(lambda: app.ask("alive") == "1" and not box_up(app), what=f"the box to go ({case})")
+        wait_no_key_down(app, f"after the box ({case})")
+        # The box took the focus; the keys typed meanwhile went to it or still wait in the queue.
+        target.focus()
+        ctx.key("z")
+        try:
+            wait_until(lambda: target.chars().endswith("z"), what=f"a plain key after the box ({case})")
+        except TestFailure as e:
+            raise TestFailure(f"{e}; the target's last messages: {target.lines()[-12:]}")
+        during = target.chars()[len(before):-1]
+        assert during in {"".join(p) for n in range(4) for p in itertools.permutations(["ab", "x", "cd"], n)}, (
+            f"{case}: typed while the box was up: {during!r}")
+        # The program fires macros again, in a state without Shift.
+        before = target.chars()
+        ctx.key("F5", "F7", delay_ms=PRESS_DELAY_MS)
+        target.wait_chars(before + "abcd")
+        wait_no_key_down(app, f"after firing again ({case})")
+        print(f"  error box ({case}): probe answered, box closed, no key down,"
+              f" {len(during)} chars of the keys typed meanwhile arrived ({during!r}), macros fire again")
+    assert F5 not in target.keydowns() and F7 not in target.keydowns()
+
+
+def box_up(app):
+    try:
+        app.ask("msgbox")
+        return True
+    except TestFailure:
+        return False
+
+
+def many_macros_as_a_person_writes_them(count):
+    """A configuration of `count` macros that the save rewrites: keys in another order, spaces
+    around "=", blank lines. Old and new bytes differ everywhere."""
+    lines = ["[Keyboard.0]", f"SystemID = {SYSTEM_ID}", "Name = Pad", ""]
+    for i in range(count):
+        lines += [f"[Macro.{i}]", "Sequence = " + f"macro {i} " * 8, "Action = SEQ", f"KeyCode = {112 + i % 12}",
+                  f"Name = Macro {i}", "Keyboard = Pad", "SCEvent = ", ""]
+    return ("\r\n".join(lines)).encode("latin-1")
+
+
+def test_killed_while_saving_leaves_the_old_or_the_new_file(ctx):
+    old = many_macros_as_a_person_writes_them(1000)
+    program = {"Keytrap.dll", "Tavrel.exe", "tavrel.ini"}
+    # The new file, from a close left to finish; the swap gives the file a new inode, which tells
+    # how long after the request the save is done.
+    reference = ctx.start_tavrel(ini=old)
+    assert reference.ask(f"list {IDC_MACROSLB}").startswith("1000|")
+    inode = os.stat(reference.ini_path).st_ino
+    start = time.monotonic()
+    reference.close()
+    wait_until(lambda: os.stat(reference.ini_path).st_ino != inode, interval=0.0002, what="the save")
+    saved_s = time.monotonic() - start
+    reference.wait_exit()
+    new = open(reference.ini_path, "rb").read()
+    assert new.count(b"[Macro.") == 1000 and b" = " not in new and new != old
+    assert set(os.listdir(reference.folder)) == program
+
+    folder = tempfile.mkdtemp(prefix="tavrel-kill-", dir=ctx.workdir)
+    outcomes = {"old": 0, "new": 0}
+    leftovers = 0
+    for i in range(KILLS):
+        # Each start finds what the previous kill left beside the file, a temporary file included.
+        with open(os.path.join(folder, "tavrel.ini"), "wb") as f:
+            f.write(old)
+        app = ctx.start_tavrel(folder=folder)
+        app.close()
+        # Spread from the request to half again the time the save took, so that kills land
+        # before, during and after it.
+        time.sleep(1.5 * saved_s * i / max(KILLS - 1, 1))
+        os.kill(app.proc.pid, signal.SIGKILL)
+        app.wait_exit()
+        app.probe.close()
+        left = open(app.ini_path, "rb").read()
+        assert left in (old, new), (
+            f"kill {i + 1}: tavrel.ini is neither the old nor the new file ({len(left)} bytes;"
+            f" old {len(old)}, new {len(new)})")
+        outcomes["old" if left == old else "new"] += 1
+        leftovers += bool(set(os.listdir(folder)) - program)
+    # Whatever the kills left, a start reads the file and a close saves it whole.
+    with open(os.path.join(folder, "tavrel.ini"), "wb") as f:
+        f.write(old)
+    app = ctx.start_tavrel(folder=folder)
+    assert app.ask(f"list {IDC_MACROSLB}").startswith("1000|Macro 0|Macro 1|")
+    app.close()
+    app.wait_exit()
+    assert open(app.ini_path, "rb").read() == new
+    assert set(os.listdir(folder)) == program
+    print(f"  kills during a close: {KILLS} (0 to {1.5 * saved_s * 1000:.1f} ms after the request; the save"
+          f" took {saved_s * 1000:.1f} ms): file old {outcomes['old']}, new {outcomes['new']}, neither 0;"
+          f" a temporary file left after {leftovers}, replaced by the next save")
