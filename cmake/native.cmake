@@ -12,6 +12,11 @@ add_executable(unit_tests ${TAVREL_UNIT_TESTS})
 target_link_libraries(unit_tests PRIVATE tavrel_core GTest::gmock GTest::gtest_main)
 target_include_directories(unit_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/unit)
 target_compile_options(unit_tests PRIVATE ${TAVREL_WARNINGS})
+# GCC 12 at -O3 reports a false -Wrestrict inside std::string assignment (a known compiler fault);
+# the optimised benchmark build compiles the tests too.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  target_compile_options(unit_tests PRIVATE -Wno-restrict)
+endif()
 
 # Benchmarks: each bench/*_bench.cpp becomes its own program, linked with Google Benchmark.
 find_package(benchmark QUIET)

@@ -1,7 +1,7 @@
 # Windows build (mingw-w64 cross compiler): Keytrap.dll, Tavrel.exe, the Windows test program
 # and the test peers in tools/.
 set(TAVREL_WIN_DEFINES WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00 WINVER=0x0A00 STRICT)
-set(TAVREL_WIN_LIBS user32 gdi32 comctl32 shell32 uxtheme)
+set(TAVREL_WIN_LIBS user32 gdi32 comctl32 uxtheme)
 if(CMAKE_SIZEOF_VOID_P EQUAL 4)
   set(TAVREL_ARCH x86)
 else()

@@ -407,7 +407,13 @@ void TTavrelForm::LayoutSplash() {
 }
 
 void TTavrelForm::Label11Click() {
-  ShellExecuteA(Handle_, "open", WindowText(Label11).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+  // The shell library pulls in a dozen more at load time; only this click needs it, so it is
+  // loaded here rather than imported, which keeps the start-up short.
+  using ShellExecuteFn = HINSTANCE(WINAPI*)(HWND, LPCSTR, LPCSTR, LPCSTR, LPCSTR, INT);
+  static const auto shellExecute = reinterpret_cast<ShellExecuteFn>(
+      reinterpret_cast<void*>(GetProcAddress(LoadLibraryExA("shell32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32),
+                                             "ShellExecuteA")));
+  if (shellExecute) shellExecute(Handle_, "open", WindowText(Label11).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
 void TTavrelForm::SetStatusText(int panel, const std::string& text) {

@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Runs every benchmark and prints one table: each figure, its baseline measured in the same run,
+# and the ratio. Builds what it needs (an optimised native build without sanitizers, and x64).
+# Usage: scripts/bench.sh [--markdown] [--runs N]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+bash scripts/install-deps.sh >/dev/null
+scripts/build.sh bench x64 >/dev/null
+source scripts/wine-env.sh
+tavrel_display
+tavrel_wine_prefix x64
+prefix=${TAVREL_BUILD_PREFIX:-}
+python3 bench/report.py --bench "build/${prefix}bench" --win "build/${prefix}x64" "$@"
