@@ -29,6 +29,7 @@
 //   close                     ask the main window to close (WM_CLOSE)
 //   alive                     1 while the main window exists
 //   quit                      end the probe
+// With TAVREL_PROBE_DESKTOP=NAME in the environment it looks into that desktop.
 #include <windows.h>
 #include <commctrl.h>
 
@@ -47,8 +48,20 @@ namespace {
 
 HWND g_main = nullptr;
 
+// A window in a virtual desktop (Wine's "explorer /desktop=NAME") is found only from a thread
+// of that desktop, which may not exist yet when the probe starts.
+void EnterDesktop() {
+  static bool entered = false;
+  const char* desktop = std::getenv("TAVREL_PROBE_DESKTOP");
+  if (entered || !desktop) return;
+  if (HDESK handle = OpenDesktopA(desktop, 0, FALSE, GENERIC_ALL)) entered = SetThreadDesktop(handle) != FALSE;
+}
+
 HWND MainWindow() {
-  if (!g_main || !IsWindow(g_main)) g_main = FindWindowA(TAVREL_FORM_CLASS, nullptr);
+  if (!g_main || !IsWindow(g_main)) {
+    EnterDesktop();
+    g_main = FindWindowA(TAVREL_FORM_CLASS, nullptr);
+  }
   return g_main;
 }
 
