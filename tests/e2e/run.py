@@ -27,9 +27,9 @@ def discover(pattern):
     for name in sorted(os.listdir(HERE)):
         if not (name.startswith("test_") and name.endswith(".py")):
             continue
-        spec = importlib.util.spec_from_file_location(name[:-3], os.path.join(HERE, name))
-        module = importlib.util.module_from_spec(spec)
-        spec.loader.exec_module(module)
+        module_spec = importlib.util.spec_from_file_location(name[:-3], os.path.join(HERE, name))
+        module = importlib.util.module_from_spec(module_spec)
+        module_spec.loader.exec_module(module)
         for fname, fn in inspect.getmembers(module, inspect.isfunction):
             if fname.startswith("test_") and fn.__module__ == module.__name__:
                 full = f"{name[:-3]}.{fname}"
