@@ -29,7 +29,7 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
 winpath() { echo "Z:${1//\//\\}"; }
 # count LINE FILE: how many lines of FILE equal LINE (the Windows programs write CRLF).
-count() { local n; n=$(tr -d '\r' < "$2" 2>/dev/null | grep -c "^$1\$") || true; echo "${n:-0}"; }
+count() { local n; n=$(tr -d '\r' 2>/dev/null < "$2" | grep -c "^$1\$") || true; echo "${n:-0}"; }
 # wait_count LINE FILE N BOUND_MS: polls until FILE holds N lines equal to LINE.
 wait_count() {
   local deadline=$(( $(now_ms) + $4 ))
@@ -78,9 +78,10 @@ xdotool windowfocus --sync "$xid"
 echo "hook set, host answering:"
 d=$(press a 65); echo "  key a: $d ms"; quick "$d" || fail "key with the host answering: $d"
 hooks=$(count "HOOK 90" "$hostlog")
-press z 90 >/dev/null &  # swallowed: it never reaches the target
+# Swallowed, so it never reaches the target: wait for the host's note instead. (A bare "wait" on
+# a backgrounded press would also wait for the host and the target, which run on.)
+xdotool key z
 wait_count "HOOK 90" "$hostlog" $((hooks + 1)) 20000 || fail "the host never saw Z"
-wait || true
 d=$(press a 65); [ "$(count "KEYDOWN 90 0" "$keylog")" -eq 0 ] || fail "Z reached the target while the host swallows it"
 echo "  Z swallowed: $([ "$(count "KEYDOWN 90 0" "$keylog")" -eq 0 ] && echo yes || echo no)"
 with_hook=$(burst 100); echo "  100 keys typed: $with_hook ms"
