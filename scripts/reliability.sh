@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # The reliability suite, long form (the test command runs the quick form of its first part):
-#   firings  tests/e2e/test_reliability.py with 1,000 macro firings in a row and 50 kills during a
-#            save, plus the error box while bound keys arrive;
+#   firings  tests/e2e/test_reliability.py with 1,000 macro firings in a row, 10 rounds of the
+#            error box while bound keys arrive, and 50 kills during a save;
 #   hook     scripts/reliability-hook.sh: the hook with the answering program stopped, continued
 #            and killed; the desktop must keep typing within a bounded delay;
 #   fuzz     scripts/fuzz.sh 600: each fuzzer for 10 minutes.
 # Usage: scripts/reliability.sh [firings|hook|fuzz]...   (default: all three; x64 only)
-# Environment: TAVREL_RELIABILITY_FIRINGS (1000), TAVREL_RELIABILITY_KILLS (50),
+# Environment: TAVREL_RELIABILITY_FIRINGS (1000), TAVREL_RELIABILITY_BOX_ROUNDS (10),
+#   TAVREL_RELIABILITY_KILLS (50),
 #   TAVREL_FUZZ_LONG_SECONDS (600); TAVREL_BUILD_PREFIX, TAVREL_DISPLAY, TAVREL_WINE_BASE as for
 #   the other scripts.
 # Prints every figure again at the end; exits non-zero when a part failed.
@@ -33,6 +34,7 @@ fi
 if wants firings; then
   echo "=== firings, error box, kills during a save ==="
   TAVREL_RELIABILITY_FIRINGS=${TAVREL_RELIABILITY_FIRINGS:-1000} \
+  TAVREL_RELIABILITY_BOX_ROUNDS=${TAVREL_RELIABILITY_BOX_ROUNDS:-10} \
   TAVREL_RELIABILITY_KILLS=${TAVREL_RELIABILITY_KILLS:-50} \
     python3 tests/e2e/run.py --arch x64 --build "$build" -k test_reliability 2>&1 | tee "$logs/firings.txt"
   [ "${PIPESTATUS[0]}" -eq 0 ] || failed+=(firings)
