@@ -95,10 +95,16 @@ done
 kill -CONT "$host_pid"
 echo "host continued (kill -CONT):"
 hooks=$(count "HOOK 70" "$hostlog")
-d=$(press f 70); echo "  key f: $d ms"; quick "$d" || fail "key after CONT: $d"
-# The first key after the host answers again may be the one that finds it answering.
-d=$(press f 70); echo "  key f: $d ms"
-wait_count "HOOK 70" "$hostlog" $((hooks + 1)) 20000 || fail "no notification after CONT"
+# After a host that did not answer, the hook lets keys pass unasked and looks again at most every
+# 250 ms: type until a key finds the host answering (each key still arrives at once).
+start=$(now_ms)
+presses=0
+while :; do
+  d=$(press f 70); presses=$((presses + 1)); echo "  key f: $d ms"; quick "$d" || fail "key after CONT: $d"
+  wait_count "HOOK 70" "$hostlog" $((hooks + 1)) 200 && break
+  [ $(( $(now_ms) - start )) -gt 10000 ] && { fail "no notification after CONT"; break; }
+done
+echo "  the host was asked again at key $presses, $(( $(now_ms) - start )) ms after CONT"
 downs=$(count "KEYDOWN 90 0" "$keylog")
 hooks=$(count "HOOK 90" "$hostlog")
 xdotool key z
