@@ -39,10 +39,10 @@ TYPISTS = {
 }
 
 
-def macro_ini(macros, sequence_of=lambda m: m[1]):
+def macro_ini(macros):
     return ini_with_macros("Pad", [
-        {"Keyboard": "Pad", "Name": f"M{vk}", "KeyCode": vk, "Action": "SEQ", "Sequence": sequence_of(m)}
-        for vk, m in macros.items()])
+        {"Keyboard": "Pad", "Name": f"M{vk}", "KeyCode": vk, "Action": "SEQ", "Sequence": sequence}
+        for vk, (_, sequence, _) in macros.items()])
 
 
 def wait_no_key_down(app, when):
