@@ -47,6 +47,8 @@ pid=$!
 
 # The probe answers once the main window exists.
 probe="$root/build/$arch/tools/probe.exe"
+# In the virtual desktop the probe has to look into that desktop.
+if [ $headless = 1 ]; then export TAVREL_PROBE_DESKTOP=tavrel; fi
 if ! printf 'wait 60000\nquit\n' | "$WINE" "$probe" 2>/dev/null | grep -q '^OK'; then
   echo "the main window did not appear" >&2
   exit 1
