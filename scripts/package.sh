@@ -10,10 +10,13 @@ bash scripts/install-deps.sh
 version=$(sed -n 's/^project(Tavrel VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 mkdir -p out
 for arch in x86 x64; do
-  TAVREL_BUILD_PREFIX=release- scripts/build.sh "$arch" >/dev/null
+  # Stripped by the linker: strip run afterwards would stamp the current time into the header.
+  toolchain="cmake/toolchain-mingw-$( [ $arch = x86 ] && echo i686 || echo x86_64).cmake"
+  cmake -S . -B "build/release-$arch" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$root/$toolchain" \
+    -DCMAKE_EXE_LINKER_FLAGS_RELEASE=-s -DCMAKE_SHARED_LINKER_FLAGS_RELEASE=-s >/dev/null
+  cmake --build "build/release-$arch" --target Tavrel Keytrap -j "${TAVREL_JOBS:-$(nproc)}" >/dev/null
   stage=$(mktemp -d)
   cp "build/release-$arch/Tavrel.exe" "build/release-$arch/Keytrap.dll" "$stage/"
-  "$( [ $arch = x86 ] && echo i686 || echo x86_64)-w64-mingw32-strip" "$stage/Tavrel.exe" "$stage/Keytrap.dll"
   # The manual: the README from "Using Tavrel on Windows" up to "Building by hand", with CRLF ends.
   awk '/^## Using Tavrel on Windows/{on=1} /^## Building by hand/{on=0} on' README.md | sed 's/$/\r/' > "$stage/MANUAL.txt"
   touch -d @0 "$stage"/*
