@@ -14,7 +14,7 @@ file(GLOB KEYTRAP_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/keytrap/*.cp
 configure_file(${CMAKE_SOURCE_DIR}/src/app/win/Version.h.in ${CMAKE_BINARY_DIR}/generated/Version.h)
 add_library(Keytrap SHARED ${KEYTRAP_SOURCES} ${CMAKE_SOURCE_DIR}/src/keytrap/Keytrap.rc)
 set_target_properties(Keytrap PROPERTIES PREFIX "" OUTPUT_NAME Keytrap)
-target_include_directories(Keytrap PRIVATE ${CMAKE_BINARY_DIR}/generated)
+target_include_directories(Keytrap PRIVATE ${CMAKE_BINARY_DIR}/generated ${CMAKE_SOURCE_DIR}/src/app/win)
 target_compile_definitions(Keytrap PRIVATE ${TAVREL_WIN_DEFINES} KEYTRAP_BUILD)
 target_compile_options(Keytrap PRIVATE ${TAVREL_WARNINGS})
 target_link_libraries(Keytrap PRIVATE user32)

@@ -140,6 +140,10 @@ class TavrelApp:
     def wait(self, condition, timeout=20.0, what="condition"):
         return wait_until(condition, timeout=timeout, what=what)
 
+    def registrations(self):
+        """The debug log's simulator registration lines ("SC: ..."), in order."""
+        return [line for line in self.log() if line.startswith("SC: ")]
+
     def wait_log(self, line, timeout=20.0):
         return self.wait(lambda: line in self.log(), timeout, what=f"log line {line!r}")
 
@@ -229,6 +233,10 @@ class Simulator:
                 return [line.rstrip("\n") for line in f]
         except FileNotFoundError:
             return []
+
+    def transmits(self):
+        """The TRANSMIT lines of the log, in order."""
+        return [line for line in self.lines() if line.startswith("TRANSMIT")]
 
     def quit(self):
         open(self.stop_path, "w").close()

@@ -16,12 +16,9 @@ CONFIG = ini_with_macros("Pad", [
 ])
 
 
-def transmits(sim):
-    return [line.split(" name=")[1] for line in sim.lines() if line.startswith("TRANSMIT")]
-
-
-def registrations(app):
-    return [line for line in app.log() if line.startswith("SC: ")]
+def transmitted(sim):
+    """The names of the events the simulator received, in order."""
+    return [line.split(" name=")[1] for line in sim.transmits()]
 
 
 def test_whole_program(ctx):
@@ -32,7 +29,7 @@ def test_whole_program(ctx):
     assert app.status(2) == "SimConnect.dll Loaded"
     log = app.log()
     assert f"Found keyboard: 2: {SYSTEM_ID}" in log and "Hook SET" in log
-    assert registrations(app) == ["SC: Event FLAPS_UP registered as 0", "SC: Event FLAPS_DOWN registered as 1"]
+    assert app.registrations() == ["SC: Event FLAPS_UP registered as 0", "SC: Event FLAPS_DOWN registered as 1"]
     assert app.ask(f"list {IDC_MACROSLB}") == "4|Hello|Up|Down|Later"
     assert app.ask(f"rows {IDC_LISTVIEW1}") == f"1|Pad\t{SYSTEM_ID}"
 
@@ -42,7 +39,7 @@ def test_whole_program(ctx):
     ctx.key("F5")
     target.wait_chars("hello\r")
     ctx.key("F6")
-    wait_until(lambda: transmits(sim) == ["FLAPS_UP"], what="FLAPS_UP at the simulator")
+    wait_until(lambda: transmitted(sim) == ["FLAPS_UP"], what="FLAPS_UP at the simulator")
     ctx.key("F8", "x")
     target.wait_chars("hello\rx")
     assert F8 in target.keydowns() and F5 not in target.keydowns() and F6 not in target.keydowns()
@@ -73,10 +70,10 @@ def test_whole_program(ctx):
     sim = ctx.start_simulator()
     app.ask(f"tool {IDA_STARTEVENT}")
     app.wait(lambda: app.status(0) == "Opened", what="the second session")
-    assert registrations(app)[2:] == ["SC: Event FLAPS_UP registered as 0", "SC: Event FLAPS_DOWN registered as 1"]
+    assert app.registrations()[2:] == ["SC: Event FLAPS_UP registered as 0", "SC: Event FLAPS_DOWN registered as 1"]
     target.focus()
     ctx.key("F7")
-    wait_until(lambda: transmits(sim) == ["FLAPS_DOWN"], what="FLAPS_DOWN at the new simulator")
+    wait_until(lambda: transmitted(sim) == ["FLAPS_DOWN"], what="FLAPS_DOWN at the new simulator")
     assert [k for k in target.keydowns() if k in (F5, F6, F7, F9)] == []
 
     app.close()
@@ -98,7 +95,7 @@ def test_whole_program(ctx):
     target = ctx.start_target()  # a global hook reaches only programs started after it
     ctx.key("F9", "F5", "F6")
     target.wait_chars("Laterhello\r")
-    wait_until(lambda: transmits(sim) == ["FLAPS_DOWN", "FLAPS_UP"], what="FLAPS_UP after the restart")
+    wait_until(lambda: transmitted(sim) == ["FLAPS_DOWN", "FLAPS_UP"], what="FLAPS_UP after the restart")
     again.close()
     again.wait_exit()
     assert again.ini_text().replace("\r\n", "\n") == expected

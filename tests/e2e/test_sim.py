@@ -14,22 +14,18 @@ FLAPS = ini_with_macros("Pad", [
 ])
 
 
-def registrations(app):
-    return [line for line in app.log() if line.startswith("SC: ")]
-
-
 def test_session_registers_transmits_quits_and_reconnects(ctx):
     sim = ctx.start_simulator()
     app = ctx.start_tavrel(args=["debug"], ini=FLAPS, simconnect="simstub")
     app.wait(lambda: app.status(0) == "Opened", what="panel 0 'Opened'")
-    assert registrations(app) == ["SC: Event FLAPS_UP registered as 0", "SC: Event FLAPS_DOWN registered as 1"]
+    assert app.registrations() == ["SC: Event FLAPS_UP registered as 0", "SC: Event FLAPS_DOWN registered as 1"]
     assert app.status(2) == "SimConnect.dll Loaded"
     assert app.ask(f"toolenabled {IDA_STARTEVENT}") == "0"
 
     target = ctx.start_target()
     ctx.key("F6")
-    wait_until(lambda: any(line.startswith("TRANSMIT") for line in sim.lines()), what="the transmitted event")
-    assert [line for line in sim.lines() if line.startswith("TRANSMIT")] == [
+    wait_until(sim.transmits, what="the transmitted event")
+    assert sim.transmits() == [
         "TRANSMIT object=0 event=1 data=0 group=1 flags=16 name=FLAPS_DOWN"]
     ctx.key("a")
     target.wait_chars("a")
@@ -42,15 +38,15 @@ def test_session_registers_transmits_quits_and_reconnects(ctx):
     sim = ctx.start_simulator()
     app.ask(f"tool {IDA_STARTEVENT}")
     app.wait(lambda: app.status(0) == "Opened", what="the second session")
-    assert registrations(app)[2:] == ["SC: Event FLAPS_UP registered as 0", "SC: Event FLAPS_DOWN registered as 1"]
+    assert app.registrations()[2:] == ["SC: Event FLAPS_UP registered as 0", "SC: Event FLAPS_DOWN registered as 1"]
     assert app.ask(f"toolenabled {IDA_STARTEVENT}") == "0"
 
 
 def test_refused_mapping_passes_its_id_on(ctx):
     ctx.start_simulator("--refuse", "FLAPS_UP")
     app = ctx.start_tavrel(args=["debug"], ini=FLAPS, simconnect="simstub")
-    app.wait(lambda: len(registrations(app)) == 2, what="both registration lines")
-    assert registrations(app) == ["SC: Error registering event FLAPS_UP as 0", "SC: Event FLAPS_DOWN registered as 0"]
+    app.wait(lambda: len(app.registrations()) == 2, what="both registration lines")
+    assert app.registrations() == ["SC: Error registering event FLAPS_UP as 0", "SC: Event FLAPS_DOWN registered as 0"]
 
 
 def test_started_without_simulator_connects_on_the_button(ctx):
