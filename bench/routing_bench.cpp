@@ -1,5 +1,6 @@
-// The decision on the hook path: one notification, answered against N macros on 8 keyboards,
-// with no raw input waiting and logging off (the common case for every key typed system-wide).
+// The decision on the hook path: one notification whose raw record is already waiting, answered
+// against N macros on 8 keyboards with logging off (the common case for every key typed
+// system-wide).
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -10,13 +11,26 @@ namespace {
 
 constexpr int kKeyboards = 8;
 
+// Holds the one record the next notification belongs to; time stands still.
+class OneRecordSource : public RawInputSource {
+ public:
+  std::optional<RawKeyInput> Next;
+  bool TakeWaiting(std::optional<RawKeyInput>& record, uint32_t& timeMs) override {
+    if (!Next) return false;
+    timeMs = 0;
+    record = Next;
+    Next.reset();
+    return true;
+  }
+  void WaitForInput(uint32_t) override {}
+  uint32_t NowMs() override { return 0; }
+};
+
 class QuietView : public RouterView {
  public:
-  Queued TakeQueuedRawInput() override { return {}; }
   TKeyboardMacro* SelectedMacro() override { return nullptr; }
   void ShowTestKey(const THIDKeyboard*, uint16_t) override {}
-  void ShowCapture() override {}
-  void Fire(TKeyboardMacro& macro) override { benchmark::DoNotOptimize(&macro); }
+  void LearnModeEnded(bool) override {}
   bool LoggingOn() const override { return false; }
   void Log(const std::string&) override {}
 };
@@ -40,29 +54,49 @@ struct Setup {
   }
 };
 
-// The key of the last macro on its keyboard: the whole list is walked and the macro fires.
+RawKeyInput KeyDown(uint32_t device, uint16_t vk) {
+  RawKeyInput input;
+  input.Type = kRawTypeKeyboard;
+  input.Device = device;
+  input.VKey = vk;
+  input.Message = kMessageKeyDown;
+  return input;
+}
+
+RawKeyInput KeyUp(uint32_t device, uint16_t vk) {
+  RawKeyInput input = KeyDown(device, vk);
+  input.Message = kMessageKeyUp;
+  return input;
+}
+
+// The key of the last macro, pressed on its keyboard: the macro fires.
 void BM_HookMatchAtEnd(benchmark::State& state) {
   Setup setup(static_cast<int>(state.range(0)));
   QuietView view;
-  uint32_t lastDevice = 0;
-  bool scanning = false;
-  KeyRouter router(lastDevice, scanning, setup.keyboards, setup.macros, view);
+  OneRecordSource source;
+  KeyRouter router(setup.keyboards, setup.macros, source, view);
+  router.MacrosChanged();
   const uint32_t device = setup.macros.back()->Keyboard->Handle;
   for (auto _ : state) {
-    lastDevice = device;
-    benchmark::DoNotOptimize(router.OnHook(0x7B));
+    source.Next = KeyDown(device, 0x7B);
+    benchmark::DoNotOptimize(router.OnHook(0x7B, 1));
+    router.OnRawInput(KeyUp(device, 0x7B), 0);
   }
   state.SetItemsProcessed(state.iterations());
 }
 
-// A key no macro has: the whole list is walked and the key passes.
+// A key no macro has: the key passes at once.
 void BM_HookNoMatch(benchmark::State& state) {
   Setup setup(static_cast<int>(state.range(0)));
   QuietView view;
-  uint32_t lastDevice = 100;
-  bool scanning = false;
-  KeyRouter router(lastDevice, scanning, setup.keyboards, setup.macros, view);
-  for (auto _ : state) benchmark::DoNotOptimize(router.OnHook(0x7C));
+  OneRecordSource source;
+  KeyRouter router(setup.keyboards, setup.macros, source, view);
+  router.MacrosChanged();
+  for (auto _ : state) {
+    source.Next = KeyDown(100, 0x7C);
+    benchmark::DoNotOptimize(router.OnHook(0x7C, 1));
+    router.OnRawInput(KeyUp(100, 0x7C), 0);
+  }
   state.SetItemsProcessed(state.iterations());
 }
 

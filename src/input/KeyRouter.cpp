@@ -1,34 +1,120 @@
 #include "input/KeyRouter.h"
 
-void KeyRouter::OnRawInput(const RawKeyInput& input) {
+namespace {
+
+// A record's age counts from its input, not from when it was read: a record that waited in the
+// queue while the window was busy is that much older. A time that cannot be right (a clock that
+// is not the one we think, or a record from the future) counts as now.
+constexpr uint32_t kPlausibleRecordAgeMs = 10000;
+
+uint32_t ArrivalTime(uint32_t timeMs, uint32_t nowMs) {
+  return nowMs - timeMs <= kPlausibleRecordAgeMs ? timeMs : nowMs;
+}
+
+}  // namespace
+
+void KeyRouter::OnRawInput(const RawKeyInput& input, uint32_t timeMs) {
+  const uint32_t now = Source_.NowMs();
+  PendingKeyDown* pending = Pending_.Add(input, ArrivalTime(timeMs, now), now);
   if (!IsCountedKeyDown(input)) return;
   LastDevice_ = input.Device;
   if (View_.LoggingOn()) View_.Log(RawInputLogLine(input));
   THIDKeyboard* keyboard = FindKeyboardByHandle(Keyboards_, LastDevice_);
   View_.ShowTestKey(keyboard, input.VKey);
-  if (Scanning_ && keyboard) {
-    if (TKeyboardMacro* selected = View_.SelectedMacro()) {
-      selected->KeyboardName = keyboard->Name;
-      selected->Keyboard = keyboard;
-      selected->KeyCode = input.VKey;
-      View_.ShowCapture();
-    }
-  }
+  if (!Scanning_) return;
   // Learn mode ends with any counted key-down, captured or not.
   Scanning_ = false;
+  TKeyboardMacro* selected = keyboard ? View_.SelectedMacro() : nullptr;
+  if (selected) {
+    selected->KeyboardName = keyboard->Name;
+    selected->Keyboard = keyboard;
+    selected->KeyCode = input.VKey;
+    MacrosChanged();
+    // The key that made the capture is swallowed but must not fire what it just bound.
+    if (pending) pending->Captured = true;
+  }
+  View_.LearnModeEnded(selected != nullptr);
 }
 
-bool KeyRouter::OnHook(int32_t key) {
-  RouterView::Queued queued = View_.TakeQueuedRawInput();
-  if (queued.Taken) {
+void KeyRouter::CancelLearnMode() {
+  if (!Scanning_) return;
+  Scanning_ = false;
+  View_.LearnModeEnded(false);
+}
+
+int KeyRouter::Drain() {
+  int taken = 0;
+  std::optional<RawKeyInput> record;
+  uint32_t time = 0;
+  while (taken < kDrainLimit && Source_.TakeWaiting(record, time)) {
+    ++taken;
     if (View_.LoggingOn()) View_.Log(kLogHookCatchUp);
-    if (queued.Record) OnRawInput(*queued.Record);
+    if (record) OnRawInput(*record, time);
+    record.reset();
   }
+  return taken;
+}
+
+HookAnswer KeyRouter::OnHook(int32_t key, uint32_t lParam) {
+  const HookKeyInfo info = HookKeyInfo::FromLParam(lParam);
+  Drain();
+  std::optional<PendingKeyDown> own;
+  if (key >= 0 && key < 256) {
+    const auto vk = static_cast<uint16_t>(key);
+    own = Pending_.Take(vk, info, Source_.NowMs());
+    // Only a key that may matter is worth a wait: a bound key, a learn-mode capture, or any key
+    // while the log shows them all.
+    const bool worthWaiting = IsBound(key) || Scanning_ || View_.LoggingOn();
+    if (!own && worthWaiting && UnpairedInARow_ < kUnpairedBeforeNoWait) {
+      const uint32_t start = Source_.NowMs();
+      for (uint32_t waited = 0; !own && waited < kRecordWaitMs; waited = Source_.NowMs() - start) {
+        Source_.WaitForInput(kRecordWaitMs - waited);
+        if (Drain() > 0) own = Pending_.Take(vk, info, Source_.NowMs());
+      }
+      if (!own) {
+        ++UnpairedInARow_;
+        ++UnpairedTotal_;
+      }
+    }
+    if (own) UnpairedInARow_ = 0;
+  }
+
+  // Our own keys and keys without a record belong to no keyboard.
+  LastDevice_ = own && !own->Synthetic ? own->Device : 0;
   if (View_.LoggingOn()) View_.Log(HookLogLine(key, LastDevice_));
-  TKeyboardMacro* macro = FindHookMatch(Macros_, LastDevice_, key);
-  if (!macro) return false;
+  if (!own || own->Synthetic) return {};
+  if (own->Captured) return {true, nullptr};
+  TKeyboardMacro* macro = Match(static_cast<uint16_t>(key), own->Device);
+  if (!macro) return {};
   LastDevice_ = 0;
-  View_.Fire(*macro);
   if (View_.LoggingOn()) View_.Log(kLogFired);
-  return true;
+  return {true, macro};
+}
+
+void KeyRouter::MacrosChanged() {
+  for (auto& list : ByKey_) list.clear();
+  for (const auto& macro : Macros_)
+    if (macro->KeyCode >= 0 && macro->KeyCode < 256) ByKey_[static_cast<std::size_t>(macro->KeyCode)].push_back(macro.get());
+}
+
+TKeyboardMacro* KeyRouter::Match(uint16_t key, uint32_t device) const {
+  // Keys injected by other programs come from device 0; no keyboard may claim them.
+  if (device == 0) return nullptr;
+  for (TKeyboardMacro* macro : ByKey_[key])
+    if (macro->Keyboard && macro->Keyboard->Handle == device && macro->KeyCode == key) return macro;
+  return nullptr;
+}
+
+bool KeyRouter::IsBound(int32_t key) const {
+  if (key < 0 || key >= 256) return false;
+  for (const TKeyboardMacro* macro : ByKey_[static_cast<std::size_t>(key)])
+    if (macro->Keyboard && macro->KeyCode == key) return true;
+  return false;
+}
+
+std::array<uint8_t, 32> KeyRouter::BoundKeys() const {
+  std::array<uint8_t, 32> bits{};
+  for (int key = 0; key < 256; ++key)
+    if (IsBound(key)) bits[static_cast<std::size_t>(key / 8)] |= static_cast<uint8_t>(1u << (key % 8));
+  return bits;
 }

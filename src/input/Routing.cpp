@@ -1,19 +1,25 @@
 #include "input/Routing.h"
 
-bool IsCountedKeyDown(const RawKeyInput& input) {
-  return input.Type == kRawTypeKeyboard && input.ExtraInformation != kSyntheticKeyMarker &&
-         (input.Message == kMessageKeyDown || input.Message == kMessageSysKeyDown);
+bool IsKeyDownRecord(const RawKeyInput& input) {
+  return input.Type == kRawTypeKeyboard && (input.Message == kMessageKeyDown || input.Message == kMessageSysKeyDown);
+}
+
+bool IsKeyUpRecord(const RawKeyInput& input) {
+  return input.Type == kRawTypeKeyboard && (input.Message == kMessageKeyUp || input.Message == kMessageSysKeyUp ||
+                                            (input.Flags & kRawFlagBreak) != 0);
+}
+
+bool IsSynthetic(const RawKeyInput& input) { return input.ExtraInformation == kSyntheticKeyMarker; }
+
+bool IsCountedKeyDown(const RawKeyInput& input) { return IsKeyDownRecord(input) && !IsSynthetic(input); }
+
+uint16_t RecordScan(const RawKeyInput& input) {
+  return static_cast<uint16_t>((input.MakeCode & 0xFF) | ((input.Flags & kRawFlagE0) ? 0x100 : 0));
 }
 
 THIDKeyboard* FindKeyboardByHandle(const KeyboardList& keyboards, uint32_t handle) {
   for (const auto& keyboard : keyboards)
     if (keyboard->Handle == handle) return keyboard.get();
-  return nullptr;
-}
-
-TKeyboardMacro* FindHookMatch(const MacroList& macros, uint32_t lastDevice, int32_t key) {
-  for (const auto& macro : macros)
-    if (macro->Keyboard && macro->Keyboard->Handle == lastDevice && macro->KeyCode == key) return macro.get();
   return nullptr;
 }
 

@@ -15,6 +15,10 @@ using MacroList = std::vector<std::unique_ptr<TKeyboardMacro>>;
 constexpr uint32_t kRawTypeKeyboard = 1;       // RIM_TYPEKEYBOARD
 constexpr uint32_t kMessageKeyDown = 0x0100;   // WM_KEYDOWN
 constexpr uint32_t kMessageSysKeyDown = 0x0104;  // WM_SYSKEYDOWN
+constexpr uint32_t kMessageKeyUp = 0x0101;       // WM_KEYUP
+constexpr uint32_t kMessageSysKeyUp = 0x0105;    // WM_SYSKEYUP
+constexpr uint16_t kRawFlagBreak = 1;            // RI_KEY_BREAK: a key-up
+constexpr uint16_t kRawFlagE0 = 2;               // RI_KEY_E0: the extended-key prefix
 // Extra information carried by every keystroke the program synthesises itself.
 constexpr uint32_t kSyntheticKeyMarker = 13;  // the key sender's SyntheticKeyMarker
 
@@ -25,16 +29,22 @@ struct RawKeyInput {
   uint16_t VKey = 0;
   uint32_t Message = 0;
   uint32_t ExtraInformation = 0;
+  uint16_t MakeCode = 0;  // scan code
+  uint16_t Flags = 0;     // RI_KEY_* bits
 };
 
 // Only these change any state: key-ups and our own synthesised keys must not move LastDevice.
 bool IsCountedKeyDown(const RawKeyInput& input);
+// A keyboard key-down of any origin, our own synthesised keys included.
+bool IsKeyDownRecord(const RawKeyInput& input);
+// A keyboard key-up of any origin.
+bool IsKeyUpRecord(const RawKeyInput& input);
+bool IsSynthetic(const RawKeyInput& input);
+// Scan code and extended bit of a record, in the form the hook's notification carries them.
+uint16_t RecordScan(const RawKeyInput& input);
 
 // First keyboard in list order with this raw-input handle, or null.
 THIDKeyboard* FindKeyboardByHandle(const KeyboardList& keyboards, uint32_t handle);
-
-// First macro in list order bound to the keyboard with handle `lastDevice` and key `key`.
-TKeyboardMacro* FindHookMatch(const MacroList& macros, uint32_t lastDevice, int32_t key);
 
 // Debug log texts.
 inline constexpr const char* kLogHookCatchUp = "Hook message came, but there is some input, so process it first.";

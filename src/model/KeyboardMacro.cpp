@@ -3,20 +3,18 @@
 #include "model/IniFile.h"
 #include "sendkeys/SendKeys.h"
 
-void TKeyboardMacro::Fire(const MacroServices& services) const {
-  if (Action == maSequence) {
-    // The sender gets a copy of its own: a macro edited or deleted while a message box of the
-    // sender runs its nested loop must not pull the text from under it. The copy is released
-    // on every way out, also when a bad repeat count throws.
-    const std::string copy = Sequence;
-    if (services.Keys) SendKeys(copy.c_str(), false, *services.Keys);
-  }
-  if (Action == maSimEvent && SimHandle != nullptr && SCEventID >= 0 && services.Sim &&
+void FireMacro(const TMacroFiring& firing, const MacroServices& services) {
+  if (firing.Action == maSequence && services.Keys) SendKeys(firing.Sequence.c_str(), false, *services.Keys);
+  if (firing.Action == maSimEvent && firing.SimHandle != nullptr && firing.SCEventID >= 0 && services.Sim &&
       services.Sim->TransmitClientEvent) {
     // Object 0 is the user's aircraft; group 1 read as a priority (flag 16) is the highest.
-    services.Sim->TransmitClientEvent(SimHandle, 0, static_cast<uint32_t>(SCEventID), 0, 1, 16);
+    services.Sim->TransmitClientEvent(firing.SimHandle, 0, static_cast<uint32_t>(firing.SCEventID), 0, 1, 16);
   }
 }
+
+TMacroFiring TKeyboardMacro::Snapshot() const { return TMacroFiring{Name, Action, Sequence, SCEventID, SimHandle}; }
+
+void TKeyboardMacro::Fire(const MacroServices& services) const { FireMacro(Snapshot(), services); }
 
 bool TKeyboardMacro::LoadFromIni(const IniFile& file, const std::string& section) {
   bool valid = true;

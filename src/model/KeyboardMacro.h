@@ -17,6 +17,20 @@ struct MacroServices {
   const SimFunctions* Sim = nullptr;
 };
 
+// What firing a macro reads, copied when its trigger is swallowed: the firing runs later, and the
+// macro may be edited or deleted by then.
+struct TMacroFiring {
+  std::string Name;
+  TMacroAction Action = maSequence;
+  std::string Sequence;
+  int32_t SCEventID = -1;
+  SimHandleType SimHandle = nullptr;
+};
+
+// Runs a macro's action. A bad repeat count in the sequence leaves as an exception, after every
+// key before it was sent and every modifier let up.
+void FireMacro(const TMacroFiring& firing, const MacroServices& services);
+
 class TKeyboardMacro {
  public:
   std::string Name;
@@ -29,7 +43,8 @@ class TKeyboardMacro {
   int32_t SCEventID = -1;
   SimHandleType SimHandle = nullptr;
 
-  // Runs the macro's action. A bad repeat count in the sequence leaves as an exception.
+  TMacroFiring Snapshot() const;
+  // Runs the macro's action, as FireMacro does with a snapshot taken now.
   void Fire(const MacroServices& services) const;
 
   bool LoadFromIni(const IniFile& file, const std::string& section);

@@ -35,11 +35,7 @@ int FindKeyName(std::string_view name, int* probes) {
   return found;
 }
 
-uint16_t LookupKeyName(std::string_view name, KeyboardApi& api) {
+uint16_t LookupKeyName(std::string_view name) {
   const int index = FindKeyName(name);
-  if (index < 0) {
-    ShowSendKeysError("Invalid Key Name", api);
-    return 0xFFFF;
-  }
-  return KeyNameTable[index].VirtualKey;
+  return index < 0 ? 0xFFFF : KeyNameTable[index].VirtualKey;
 }

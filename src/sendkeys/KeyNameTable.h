@@ -3,8 +3,6 @@
 #include <cstdint>
 #include <string_view>
 
-class KeyboardApi;
-
 struct TKeyNameEntry {
   std::string_view KeyName;
   uint8_t VirtualKey;
@@ -39,5 +37,5 @@ constexpr int CompareKeyNames(std::string_view a, std::string_view b) {
 // entries compared.
 int FindKeyName(std::string_view name, int* probes = nullptr);
 
-// The entry's virtual key (high byte 0), or 0xFFFF after telling the user "Invalid Key Name".
-uint16_t LookupKeyName(std::string_view name, KeyboardApi& api);
+// The entry's virtual key (high byte 0), or 0xFFFF for a name the language does not know.
+uint16_t LookupKeyName(std::string_view name);

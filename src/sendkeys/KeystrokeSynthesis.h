@@ -2,6 +2,8 @@
 #include <array>
 #include <cstdint>
 #include <initializer_list>
+#include <string>
+#include <vector>
 
 #include "sendkeys/KeyboardApi.h"
 
@@ -33,6 +35,10 @@ struct TSendKeysState {
   // Shift, Ctrl and Alt (in that order) as this call left them: pressed and not let up since.
   // Lets the call let its own modifiers up when it stops early, without touching anyone else's.
   std::array<bool, 3> ModifierHeld{};
+  // Messages for the user, shown once the keys are sent and the modifiers let up: a box in the
+  // middle would leave a modifier down while it is open and send the rest of the keys wherever
+  // the focus went meanwhile.
+  std::vector<std::string> Errors;
 };
 
 // The keys whose events need KEYEVENTF_EXTENDEDKEY: the navigation block, which shares its scan

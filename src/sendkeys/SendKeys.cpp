@@ -36,7 +36,7 @@ size_t SendBraceGroup(TSendKeysState& state, std::string_view text, size_t p) {
   for (; j < text.size() && text[j] != '}'; ++j)
     if (length < KeyNameBufferSize) buffer[length++] = UpperAscii(text[j]);
   if (j == text.size()) {
-    ShowSendKeysError("No Close", state.Api);
+    state.Errors.emplace_back("No Close");
     return std::string_view::npos;
   }
   const size_t q = j + 1;
@@ -56,8 +56,11 @@ size_t SendBraceGroup(TSendKeysState& state, std::string_view text, size_t p) {
     count = RepeatCountFrom(*value);
   }
 
-  const uint16_t keyAndShift = name.size() == 1 ? state.Api.VkKeyScan(name[0]) : LookupKeyName(name, state.Api);
-  if (keyAndShift != NoKey) SendKeyAndReleasePending(state, keyAndShift, count);
+  const uint16_t keyAndShift = name.size() == 1 ? state.Api.VkKeyScan(name[0]) : LookupKeyName(name);
+  if (keyAndShift != NoKey)
+    SendKeyAndReleasePending(state, keyAndShift, count);
+  else if (name.size() != 1)
+    state.Errors.emplace_back("Invalid Key Name");
   return q;
 }
 
@@ -103,7 +106,7 @@ bool ScanText(TSendKeysState& state, std::string_view text) {
       default: {
         const uint16_t keyAndShift = state.Api.VkKeyScan(c);
         if (keyAndShift == NoKey)
-          ShowSendKeysError("Invalid KeyName", state.Api);
+          state.Errors.emplace_back("Invalid KeyName");
         else
           SendKeyAndReleasePending(state, keyAndShift, 1);
         ++i;
@@ -119,6 +122,14 @@ bool ScanText(TSendKeysState& state, std::string_view text) {
 
 void ShowSendKeysError(const std::string& message, KeyboardApi& api) { api.ShowMessage(message); }
 
+namespace {
+
+void ShowCollectedErrors(TSendKeysState& state) {
+  for (const std::string& message : state.Errors) ShowSendKeysError(message, state.Api);
+}
+
+}  // namespace
+
 bool SendKeys(const char* text, bool wait, KeyboardApi& api) {
   const std::string_view sequence = text ? std::string_view(text) : std::string_view();
   if (sequence.empty()) return false;
@@ -126,14 +137,20 @@ bool SendKeys(const char* text, bool wait, KeyboardApi& api) {
   bool reachedEnd = false;
   try {
     reachedEnd = ScanText(state, sequence);
+  } catch (const EConvertError&) {
+    // A bad repeat count ends the sequence: its keys so far stay sent, its modifiers go up, the
+    // messages before it are shown, and then the error itself.
+    ReleaseHeldModifiers(state);
+    ShowCollectedErrors(state);
+    throw;
   } catch (...) {
-    // A bad repeat count (or anything the keyboard calls throw) must not leave Shift, Ctrl or Alt
-    // down on the user's keyboard.
+    // Whatever the keyboard calls throw must not leave Shift, Ctrl or Alt down.
     ReleaseHeldModifiers(state);
     throw;
   }
   // Only "No Close" and a group left open at the end get here with a modifier still held;
   // on every other way out this sends nothing.
   ReleaseHeldModifiers(state);
+  ShowCollectedErrors(state);
   return reachedEnd;
 }

@@ -36,7 +36,7 @@ class SimSessionSink {
 class SimSession {
  public:
   SimSession(const SimFunctions& sim, SimSessionSink& sink, SimHandleType& handle, bool& connected,
-             std::vector<std::unique_ptr<TKeyboardMacro>>& macros)
+             const std::vector<std::unique_ptr<TKeyboardMacro>>& macros)
       : Sim_(sim), Sink_(sink), Handle_(handle), Connected_(connected), Macros_(macros) {}
 
   // Opens a session that posts `message` to `window` when records wait. A failed open changes
@@ -55,7 +55,7 @@ class SimSession {
   SimSessionSink& Sink_;
   SimHandleType& Handle_;
   bool& Connected_;
-  std::vector<std::unique_ptr<TKeyboardMacro>>& Macros_;
+  const std::vector<std::unique_ptr<TKeyboardMacro>>& Macros_;
 };
 
 // "<name> <a>.<b>.<c>.<d>", the form the open record's versions are logged in.

@@ -1,5 +1,6 @@
-// Any bytes as a key sequence: SendKeys must not crash, must mark every event it sends, and must
-// leave no key down on the (fake) keyboard, whether it returns or throws its conversion error.
+// Any bytes as a key sequence: SendKeys must not crash, must mark every event it sends, must have
+// no key down while it shows a message, and must leave no key down on the (fake) keyboard,
+// whether it returns or throws its conversion error.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -20,6 +21,10 @@ class CheckingKeyboard : public FakeKeyboard {
     if (extraInfo != SyntheticKeyMarker) Fail("an event without the marker");
     if (scanCode != UsScanCode(virtualKey)) Fail("a wrong scan code");
     FakeKeyboard::KeybdEvent(virtualKey, scanCode, flags, extraInfo);
+  }
+  void ShowMessage(const std::string& text) override {
+    if (AnyKeyDown()) Fail("a key down while a message is shown");
+    FakeKeyboard::ShowMessage(text);
   }
   [[noreturn]] static void Fail(const char* what) {
     std::fprintf(stderr, "sendkeys_fuzz: %s\n", what);

@@ -114,20 +114,22 @@ std::vector<SequenceCase> SequenceTable() {
        "Shift/0 E/0 E/2 Shift/2 Shift/0 R/0 R/2 Shift/2 Shift/0 221/0 221/2 Shift/2",
        Ends::True},
       {"+{{", "Shift/0 Shift/0 219/0 219/2 Shift/2 Shift/2", Ends::True},  // the unseen third is past the end
-      // Keys that cannot be sent are skipped with a message; pending modifiers wait for the next key.
-      {"{xyz}a", "[Invalid Key Name] A/0 A/2", Ends::True},
-      {"+{xyz}a", "Shift/0 [Invalid Key Name] A/0 A/2 Shift/2", Ends::True},
-      {"{}b", "[Invalid Key Name] B/0 B/2", Ends::True},
+      // Keys that cannot be sent are skipped; pending modifiers wait for the next key. Their messages
+      // come once every key is sent and every modifier is up.
+      {"{xyz}a", "A/0 A/2 [Invalid Key Name]", Ends::True},
+      {"+{xyz}a", "Shift/0 A/0 A/2 Shift/2 [Invalid Key Name]", Ends::True},
+      {"{}b", "B/0 B/2 [Invalid Key Name]", Ends::True},
       {"{LEFTLEFTLEFTLEFTLEFTLEFT}", "[Invalid Key Name]", Ends::True},
       {"{F17}{ENTE}{ENTERX}", "[Invalid Key Name] [Invalid Key Name] [Invalid Key Name]", Ends::True},
-      {"a\xA7+\x80" "b", "A/0 A/2 [Invalid KeyName] Shift/0 [Invalid KeyName] B/0 B/2 Shift/2", Ends::True},
+      {"a\xA7+\x80" "b", "A/0 A/2 Shift/0 B/0 B/2 Shift/2 [Invalid KeyName] [Invalid KeyName]", Ends::True},
       // NumLock flips the thread's key state and sends nothing, whatever the count.
       {"{NUMLOCK}", "", Ends::True},
       {"+{NUMLOCK 0}a", "Shift/0 Shift/2 A/0 A/2", Ends::True},
       // No closing brace: the call ends at once, and lets up the modifiers it pressed.
       {"a{ENTER", "A/0 A/2 [No Close]", Ends::False},
-      {"+{ENTER", "Shift/0 [No Close] Shift/2", Ends::False},
-      {"^%(+{x", "Ctrl/0 Alt/0 Shift/0 [No Close] Shift/2 Ctrl/2 Alt/2", Ends::False},
+      {"+{ENTER", "Shift/0 Shift/2 [No Close]", Ends::False},
+      {"^%(+{x", "Ctrl/0 Alt/0 Shift/0 Shift/2 Ctrl/2 Alt/2 [No Close]", Ends::False},
+      {"{xyz}+a{b", "Shift/0 A/0 A/2 Shift/2 [Invalid Key Name] [No Close]", Ends::False},
       {"++a{", "Shift/0 Shift/0 A/0 A/2 Shift/2 [No Close]", Ends::False},  // Shift is already up
       {"{", "[No Close]", Ends::False},
       // Bad counts throw; the count is read before the name.
@@ -138,6 +140,8 @@ std::vector<SequenceCase> SequenceTable() {
       {"{xyz 1a}", "", Ends::Throws, "'1A' is not a valid integer value"},
       {"{LEFT 1234567890123456789}", "", Ends::Throws, "'123456789012345' is not a valid integer value"},
       {"%(+{LEFT -}", "Alt/0 Shift/0 Shift/2 Alt/2", Ends::Throws, "'-' is not a valid integer value"},
+      // Messages before a bad count are shown before the count's error leaves.
+      {"{xyz}+(a{LEFT x}b", "Shift/0 A/0 A/2 Shift/2 [Invalid Key Name]", Ends::Throws, "'X' is not a valid integer value"},
       // Empty text.
       {"", "", Ends::False},
   };
@@ -147,6 +151,9 @@ TEST(SendKeys, SequencesProduceExactlyTheirEventStreams) {
   for (const auto& c : SequenceTable()) {
     SCOPED_TRACE("sequence \"" + c.text + "\"");
     FakeKeyboard kb;
+    kb.onShowMessage = [&kb](const std::string& text) {
+      EXPECT_THAT(kb.KeysDown(), testing::IsEmpty()) << "a key is down while \"" << text << "\" is shown";
+    };
     Ends ends = Ends::Throws;
     std::string error;
     try {
@@ -223,9 +230,9 @@ TEST(SendKeys, NestedCallFromAMessageBoxKeepsItsOwnState) {
   };
   ASSERT_TRUE(SendKeys("+{xyz}a", false, kb));
   EXPECT_TRUE(innerResult);
-  // The inner call neither lets the outer Shift up nor inherits its group; the outer Shift still
-  // applies to A.
-  EXPECT_EQ(Transcript(kb), "Shift/0 [Invalid Key Name] Ctrl/0 B/0 B/2 Ctrl/2 A/0 A/2 Shift/2");
+  // The box comes after the outer call's keys, so the inner call starts from a keyboard with
+  // nothing held and the outer Shift applies to A alone.
+  EXPECT_EQ(Transcript(kb), "Shift/0 A/0 A/2 Shift/2 [Invalid Key Name] Ctrl/0 B/0 B/2 Ctrl/2");
   EXPECT_THAT(kb.KeysDown(), testing::IsEmpty());
 }
 
@@ -242,11 +249,15 @@ TEST(SendKeys, NestedCallFromThePumpKeepsItsOwnState) {
   EXPECT_EQ(Transcript(kb), "Shift/0 C/0 C/2 A/0 A/2 Shift/2 B/0 B/2");
 }
 
-TEST(SendKeys, AnErrorThrownInsideTheCallLetsItsModifiersUp) {
-  FakeKeyboard kb;
-  kb.onShowMessage = [](const std::string&) { throw std::runtime_error("box failed"); };
-  EXPECT_THROW(SendKeys("^+{xyz}", false, kb), std::runtime_error);
-  EXPECT_EQ(Transcript(kb), "Ctrl/0 Shift/0 [Invalid Key Name] Shift/2 Ctrl/2");
+TEST(SendKeys, AnErrorThrownInsideTheCallLetsItsModifiersUpAndShowsNoBox) {
+  struct FailingKeyboard : FakeKeyboard {
+    void KeybdEvent(uint8_t vk, uint8_t scan, uint32_t flags, uintptr_t extra) override {
+      if (vk == 'B' && !(flags & 2)) throw std::runtime_error("keyboard failed");
+      FakeKeyboard::KeybdEvent(vk, scan, flags, extra);
+    }
+  } kb;
+  EXPECT_THROW(SendKeys("^+{xyz}ab", false, kb), std::runtime_error);
+  EXPECT_EQ(Transcript(kb), "Ctrl/0 Shift/0 A/0 A/2 Shift/2 Ctrl/2");
 }
 
 TEST(KeyNameTable, EveryNameIsFoundWithinSixProbesAndOthersAreNot) {
@@ -264,14 +275,10 @@ TEST(KeyNameTable, EveryNameIsFoundWithinSixProbesAndOthersAreNot) {
     EXPECT_EQ(FindKeyName(name), -1) << name;
 }
 
-TEST(KeyNameTable, LookupShowsTheMessageOnlyForUnknownNames) {
-  FakeKeyboard kb;
-  EXPECT_EQ(LookupKeyName("PRTSC", kb), 42);
-  EXPECT_EQ(LookupKeyName("SCROLLLOCK", kb), 145);
-  EXPECT_TRUE(kb.messages.empty());
-  EXPECT_EQ(LookupKeyName("PRINT", kb), 0xFFFF);
-  ASSERT_EQ(kb.messages.size(), 1u);
-  EXPECT_EQ(kb.messages[0].text, "Invalid Key Name");
+TEST(KeyNameTable, LookupGivesTheKeyOrNoKey) {
+  EXPECT_EQ(LookupKeyName("PRTSC"), 42);
+  EXPECT_EQ(LookupKeyName("SCROLLLOCK"), 145);
+  EXPECT_EQ(LookupKeyName("PRINT"), 0xFFFF);
 }
 
 TEST(RepeatCount, ConversionRule) {

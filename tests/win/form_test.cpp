@@ -177,7 +177,7 @@ TEST_F(FormTest, OpensOnTheMacrosTabWithTheEditorEmptyAndDisabled) {
   EXPECT_FALSE(f.ActionEnabled(IDA_DELETEMACRO));
   EXPECT_TRUE(f.ActionEnabled(IDA_NEWMACRO));
   EXPECT_TRUE(f.ActionEnabled(IDA_FILEEXIT));
-  EXPECT_FALSE(f.Scanning);
+  EXPECT_FALSE(f.Core().Scanning());
 
   // The splash is placed once, from the window's outer size, and waits hidden.
   EXPECT_FALSE(IsWindowVisible(f.SplashPanel));
@@ -230,11 +230,11 @@ TEST_F(FormTest, DebugArgumentShowsTheLogWhichKeepsTheLast501Lines) {
 
 TEST_F(FormTest, NewEditAndDeleteWriteStraightThroughToTheMacro) {
   TTavrelForm& f = Open({});
-  const size_t before = f.Macros.size();
+  const size_t before = f.Core().Macros().size();
   SendMessageA(f.Handle(), WM_COMMAND, MAKEWPARAM(IDA_NEWMACRO, BN_CLICKED), reinterpret_cast<LPARAM>(f.ActionToolBar1));
-  ASSERT_EQ(f.Macros.size(), before + 1);
+  ASSERT_EQ(f.Core().Macros().size(), before + 1);
   const int index = static_cast<int>(before);
-  TKeyboardMacro& m = *f.Macros.back();
+  TKeyboardMacro& m = *f.Core().Macros().back();
   EXPECT_EQ(SendMessageA(f.MacrosLB, LB_GETCURSEL, 0, 0), index);
   EXPECT_EQ(ListText(f.MacrosLB, index), "New Macro");
   EXPECT_EQ(f.SelectedMacro(), &m);
@@ -261,7 +261,7 @@ TEST_F(FormTest, NewEditAndDeleteWriteStraightThroughToTheMacro) {
   EXPECT_EQ(m.Sequence, "abc");
 
   // With the simulator library the event controls open up and write through as well.
-  f.SimAvailable = true;
+  f.Core().SimAvailable = true;
   f.ShowSelectedMacro();
   ASSERT_TRUE(IsWindowEnabled(f.SimConnectRB));
   SendMessageA(f.SimConnectRB, BM_CLICK, 0, 0);
@@ -280,7 +280,7 @@ TEST_F(FormTest, NewEditAndDeleteWriteStraightThroughToTheMacro) {
   EXPECT_EQ(m.Action, maSequence);
 
   SendMessageA(f.Handle(), WM_COMMAND, MAKEWPARAM(IDA_DELETEMACRO, BN_CLICKED), reinterpret_cast<LPARAM>(f.ActionToolBar1));
-  EXPECT_EQ(f.Macros.size(), before);
+  EXPECT_EQ(f.Core().Macros().size(), before);
   EXPECT_EQ(SendMessageA(f.MacrosLB, LB_GETCOUNT, 0, 0), static_cast<LRESULT>(before));
   EXPECT_EQ(SendMessageA(f.MacrosLB, LB_GETCURSEL, 0, 0), LB_ERR);
   EXPECT_FALSE(IsWindowEnabled(f.NameEdit));
@@ -289,14 +289,14 @@ TEST_F(FormTest, NewEditAndDeleteWriteStraightThroughToTheMacro) {
   EXPECT_FALSE(f.ActionEnabled(IDA_DELETEMACRO));
   // A disabled action ignores its command.
   SendMessageA(f.Handle(), WM_COMMAND, MAKEWPARAM(IDA_DELETEMACRO, BN_CLICKED), 0);
-  EXPECT_EQ(f.Macros.size(), before);
+  EXPECT_EQ(f.Core().Macros().size(), before);
 }
 
 TEST_F(FormTest, ShowingAMacroNeverChangesIt) {
   TTavrelForm& f = Open({});
   std::vector<std::string> names;
   AddSimEventNames(names);
-  f.SimAvailable = false;
+  f.Core().SimAvailable = false;
 
   auto loaded = std::make_unique<TKeyboardMacro>();
   loaded->Action = maSimEvent;
@@ -306,7 +306,7 @@ TEST_F(FormTest, ShowingAMacroNeverChangesIt) {
   loaded->KeyCode = 116;
   TKeyboardMacro* m = loaded.get();
   f.AppendMacro(std::move(loaded));
-  const int index = static_cast<int>(f.Macros.size()) - 1;
+  const int index = static_cast<int>(f.Core().Macros().size()) - 1;
   EXPECT_EQ(ListText(f.MacrosLB, index), "");
 
   SendMessageA(f.MacrosLB, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
@@ -343,7 +343,7 @@ TEST_F(FormTest, ScanShowsThePressAKeyPanelAboveEverything) {
   TTavrelForm& f = Open({});
   SendMessageA(f.Handle(), WM_COMMAND, MAKEWPARAM(IDA_NEWMACRO, BN_CLICKED), 0);
   SendMessageA(f.SetButton, BM_CLICK, 0, 0);
-  EXPECT_TRUE(f.Scanning);
+  EXPECT_TRUE(f.Core().Scanning());
   EXPECT_TRUE(IsWindowVisible(f.SplashPanel));
   EXPECT_EQ(GetWindow(f.Handle(), GW_CHILD), f.SplashPanel);
   EXPECT_EQ(Text(f.SplashPanel), "Press a key");
@@ -378,13 +378,13 @@ TEST_F(FormTest, ClosingSavesFreesTheObjectsAndDestroysTheWindow) {
   HWND window = f.Handle();
   // The session end asks the same question and leaves the window open.
   EXPECT_EQ(SendMessageA(window, WM_QUERYENDSESSION, 0, 0), TRUE);
-  EXPECT_FALSE(f.HookSet);
+  EXPECT_FALSE(f.Core().HookSet);
   EXPECT_TRUE(IsWindow(window));
   SendMessageA(window, WM_CLOSE, 0, 0);
   EXPECT_FALSE(IsWindow(window));
   EXPECT_EQ(f.Handle(), nullptr);
-  EXPECT_TRUE(f.Macros.empty());
-  EXPECT_TRUE(f.Keyboards.empty());
+  EXPECT_TRUE(f.Core().Macros().empty());
+  EXPECT_TRUE(f.Core().Keyboards.empty());
 }
 
 // A configuration file that cannot be written: the error is shown, the window stays.
@@ -408,7 +408,7 @@ TEST_F(FormTest, AFailedSaveShowsTheErrorAndKeepsTheWindowOpen) {
   closer.join();
   EXPECT_TRUE(IsWindow(window));
   EXPECT_NE(shown.find("Unable to write to"), std::string::npos) << shown;
-  EXPECT_FALSE(f.HookSet);
+  EXPECT_FALSE(f.Core().HookSet);
 }
 
 }  // namespace

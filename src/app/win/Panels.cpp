@@ -96,6 +96,14 @@ LRESULT CALLBACK SplashProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_ERASEBKGND:
       return 1;
+    case WM_LBUTTONDOWN: {
+      // A click on the panel is how the user backs out of waiting for a key.
+      HWND root = GetAncestor(hwnd, GA_ROOT);
+      const auto id = GetDlgCtrlID(hwnd);
+      if (root && root != hwnd)
+        SendMessageA(root, WM_COMMAND, MAKEWPARAM(id, STN_CLICKED), reinterpret_cast<LPARAM>(hwnd));
+      return 0;
+    }
     case WM_SETFONT:
       SetWindowLongPtrA(hwnd, GWLP_USERDATA, static_cast<LONG_PTR>(wParam));
       if (LOWORD(lParam)) InvalidateRect(hwnd, nullptr, TRUE);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 
 #include "ControlIds.h"
 #include "Panels.h"
@@ -111,6 +112,26 @@ LRESULT TTavrelForm::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   return 0;
 }
 
+void TTavrelForm::RunFirings() {
+  // A box shown by a firing runs a message loop in which further triggers are answered and
+  // queued; they run here, after it, in their order, so no key is typed into the box.
+  if (Firing_) return;
+  Firing_ = true;
+  struct Reset {
+    bool& flag;
+    ~Reset() { flag = false; }
+  } reset{Firing_};
+  while (Handle_) {
+    std::optional<TMacroFiring> firing = Core_.TakeFiring();
+    if (!firing) break;
+    try {
+      FireMacro(*firing, Services());
+    } catch (const std::exception& e) {
+      ShowError(Handle_, e.what());
+    }
+  }
+}
+
 LRESULT TTavrelForm::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam) {
   FormResources& r = *Res_;
   switch (msg) {
@@ -185,6 +206,7 @@ LRESULT TTavrelForm::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam) {
           }
           break;
         case IDC_SETBUTTON: if (code == BN_CLICKED) SetButtonClick(); break;
+        case IDC_SPLASHPANEL: if (code == STN_CLICKED) SplashPanelClick(); break;
         case IDC_LABEL11: if (code == STN_CLICKED) Label11Click(); break;
         default: break;
       }
@@ -296,6 +318,10 @@ LRESULT TTavrelForm::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_HOOKKEY:
       return WmHookMessage(wParam, lParam);
 
+    case WM_RUNFIRINGS:
+      RunFirings();
+      return 0;
+
     case WM_SIMCONNECT:
       SimConnectMessage();
       return 0;
@@ -330,9 +356,7 @@ void TTavrelForm::FormCreate() {
     LayoutForm(*this, *Res_);  // the tab row may have changed height
   }
 
-  HookSet = false;
-  LastDevice = 0;
-  Scanning = false;
+  Core_.HookSet = false;
 
   std::vector<std::string> names;
   AddSimEventNames(names);
@@ -361,22 +385,21 @@ void TTavrelForm::FormCreate() {
   InstallHook();
   LoadConfig();
   ShowSelectedMacro();
-  SimHandle = nullptr;
+  Core_.SimHandle = nullptr;
   SimStartupCheck();
 }
 
 bool TTavrelForm::FormCloseQuery() {
-  if (HookSet) {
+  if (Core_.HookSet) {
     FreeHook();
-    HookSet = false;
+    Core_.HookSet = false;
   }
   SaveConfig();  // a failure leaves as an exception: the window stays open
   return true;
 }
 
 void TTavrelForm::FormDestroy() {
-  Keyboards.clear();
-  Macros.clear();
+  Core_.Clear();
 }
 
 void TTavrelForm::LogDebug(const std::string& text) {

@@ -6,12 +6,32 @@
 #include <string>
 #include <vector>
 
+#include "app/TavrelCore.h"
+#include "input/KeyRouter.h"
+#include "input/win/RawInputQueue.h"
 #include "model/Keyboard.h"
 #include "model/KeyboardMacro.h"
 #include "sim/SimTypes.h"
 
 constexpr UINT WM_HOOKKEY = WM_USER + 300;     // 1324, the message Keytrap.dll sends per key
 constexpr UINT WM_SIMCONNECT = WM_USER + 2;    // 1026, posted by the simulator client library
+constexpr UINT WM_RUNFIRINGS = WM_APP + 3;     // posted after a trigger was swallowed
+
+class TTavrelForm;
+
+// The form's side of the routing: the controls the router writes to and the debug log.
+class FormRouterView final : public RouterView {
+ public:
+  explicit FormRouterView(TTavrelForm& form) : Form_(form) {}
+  TKeyboardMacro* SelectedMacro() override;
+  void ShowTestKey(const THIDKeyboard* keyboard, uint16_t virtualKey) override;
+  void LearnModeEnded(bool captured) override;
+  bool LoggingOn() const override;
+  void Log(const std::string& line) override;
+
+ private:
+  TTavrelForm& Form_;
+};
 
 // The one main window. It owns the keyboards and macros and turns window messages into calls
 // of the portable core. Handlers keep the names users of the program's documentation know.
@@ -33,17 +53,10 @@ class TTavrelForm {
   bool Create(HINSTANCE instance, int showCommand);
   HWND Handle() const { return Handle_; }
 
-  // --- state fields ---
-  bool HookSet = false;
-  uint32_t LastDevice = 0;
-  bool Scanning = false;
-  SimHandleType SimHandle = nullptr;
-  bool SimAvailable = false;
-  bool SimConnected = false;
-
-  // Owned collections, mirrored row for row into ListView1 and entry for entry into MacrosLB.
-  std::vector<std::unique_ptr<THIDKeyboard>> Keyboards;
-  std::vector<std::unique_ptr<TKeyboardMacro>> Macros;
+  // The program's state: keyboards (row for row in ListView1), macros (entry for entry in
+  // MacrosLB), routing, learn mode and the simulator session's fields.
+  TavrelCore& Core() { return Core_; }
+  const TavrelCore& Core() const { return Core_; }
 
   // --- application shell ---
   void FormCreate();
@@ -66,6 +79,8 @@ class TTavrelForm {
   void InstallHook();
   void WmInputMessage(WPARAM wParam, LPARAM lParam);
   LRESULT WmHookMessage(WPARAM wParam, LPARAM lParam);
+  // Runs the firings queued by swallowed triggers, one at a time in their order.
+  void RunFirings();
 
   // --- macros and configuration ---
   void RelinkMacros(THIDKeyboard* keyboard);
@@ -89,6 +104,7 @@ class TTavrelForm {
   void SimconnectCBChange();
   void KeyboardRBClick();
   void SetButtonClick();
+  void SplashPanelClick();
 
   // --- simulator ---
   void SimStartupCheck();
@@ -125,6 +141,10 @@ class TTavrelForm {
 
   std::vector<std::string> Args_;
   HWND Handle_ = nullptr;
+  FormRouterView RouterView_{*this};
+  Win32RawInputQueue RawQueue_;
+  TavrelCore Core_{RawQueue_, RouterView_};
+  bool Firing_ = false;  // RunFirings is running (a box it shows runs a nested message loop)
   bool DebugTabVisible_ = false;
   struct Resources;
   std::unique_ptr<Resources> Res_;  // fonts, image lists, brushes: released with the window

@@ -12,7 +12,7 @@
 
 void TTavrelForm::RelinkMacros(THIDKeyboard* keyboard) {
   if (!keyboard) return;
-  ::RelinkMacros(Macros, keyboard);
+  Core_.RelinkMacros(keyboard);
   ShowSelectedMacro();
 }
 
@@ -43,21 +43,22 @@ void TTavrelForm::LoadConfig() {
   actions.KeyboardRenamed = [this](size_t index) {
     LVITEMA item{};
     item.iSubItem = 0;
-    item.pszText = Keyboards[index]->Name.data();
+    item.pszText = Core_.Keyboards[index]->Name.data();
     SendMessageA(ListView1, LVM_SETITEMTEXTA, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
   };
   actions.RelinkMacros = [this](THIDKeyboard* keyboard) { RelinkMacros(keyboard); };
-  ::LoadConfig(file, Keyboards, actions);
+  ::LoadConfig(file, Core_.Keyboards, actions);
   ShowSelectedMacro();
 }
 
 void TTavrelForm::SaveConfig() {
   Win32FileStore files;
-  WriteConfigFile(files, ConfigPath(), BuildConfig(Keyboards, Macros));
+  WriteConfigFile(files, ConfigPath(), BuildConfig(Core_.Keyboards, Core_.Macros()));
 }
 
 MacroServices TTavrelForm::Services() {
   // The real keyboard keeps no state of its own, so one instance serves every call.
   static Win32KeyboardApi keyboard;
+  keyboard.SetOwner(Handle_);
   return MacroServices{&keyboard, LoadedSimFunctions()};
 }

@@ -41,21 +41,21 @@ void SetEntryText(HWND list, int index, const std::string& text) {
 
 int TTavrelForm::SelectedIndex() const {
   auto index = SendMessageA(MacrosLB, LB_GETCURSEL, 0, 0);
-  return index >= 0 && static_cast<std::size_t>(index) < Macros.size() ? static_cast<int>(index) : -1;
+  return index >= 0 && static_cast<std::size_t>(index) < Core_.Macros().size() ? static_cast<int>(index) : -1;
 }
 
 TKeyboardMacro* TTavrelForm::SelectedMacro() const {
   int index = SelectedIndex();
-  return index < 0 ? nullptr : Macros[static_cast<std::size_t>(index)].get();
+  return index < 0 ? nullptr : Core_.Macros()[static_cast<std::size_t>(index)].get();
 }
 
 void TTavrelForm::AppendMacro(std::unique_ptr<TKeyboardMacro> macro) {
   SendMessageA(MacrosLB, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(macro->Name.c_str()));
-  Macros.push_back(std::move(macro));
+  Core_.AppendMacro(std::move(macro));
 }
 
 void TTavrelForm::ShowSelectedMacro() {
-  const EditorState s = ComputeEditorState(SelectedMacro(), SimAvailable, Res_->EventItems, VirtualKeyToText);
+  const EditorState s = ComputeEditorState(SelectedMacro(), Core_.SimAvailable, Res_->EventItems, VirtualKeyToText);
   FillingScope filling(FillingEditor);
 
   EnableWindow(NameEdit, s.NameEnabled);
@@ -89,14 +89,14 @@ void TTavrelForm::NewMacroActionExecute() {
   auto macro = std::make_unique<TKeyboardMacro>();
   macro->Name = "New Macro";
   AppendMacro(std::move(macro));
-  SendMessageA(MacrosLB, LB_SETCURSEL, Macros.size() - 1, 0);
+  SendMessageA(MacrosLB, LB_SETCURSEL, Core_.Macros().size() - 1, 0);
   ShowSelectedMacro();
 }
 
 void TTavrelForm::DeleteMacroActionExecute() {
   int index = SelectedIndex();
   if (index < 0) return;
-  Macros.erase(Macros.begin() + index);
+  Core_.DeleteMacro(static_cast<std::size_t>(index));
   SendMessageA(MacrosLB, LB_DELETESTRING, static_cast<WPARAM>(index), 0);
   SendMessageA(MacrosLB, LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
   ShowSelectedMacro();
@@ -106,7 +106,7 @@ void TTavrelForm::NameEditChange() {
   if (FillingEditor) return;
   int index = SelectedIndex();
   if (index < 0) return;
-  TKeyboardMacro& macro = *Macros[static_cast<std::size_t>(index)];
+  TKeyboardMacro& macro = *Core_.Macros()[static_cast<std::size_t>(index)];
   macro.Name = WindowText(NameEdit);
   SetEntryText(MacrosLB, index, EditedEntryText(macro.Name));
 }
@@ -138,6 +138,13 @@ void TTavrelForm::KeyboardRBClick() {
 }
 
 void TTavrelForm::SetButtonClick() {
-  Scanning = true;
+  // A second click backs out of learn mode instead of waiting for a key.
+  if (Core_.Scanning()) {
+    Core_.CancelLearnMode();
+    return;
+  }
+  Core_.StartLearnMode();
   SetWindowPos(SplashPanel, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
 }
+
+void TTavrelForm::SplashPanelClick() { Core_.CancelLearnMode(); }

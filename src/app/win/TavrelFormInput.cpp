@@ -7,7 +7,6 @@
 #include <cstring>
 #include <functional>
 
-#include "input/KeyRouter.h"
 #include "input/KeyboardRegistry.h"
 #include "input/Keytrap.h"
 #include "input/Routing.h"
@@ -52,11 +51,12 @@ void AddKeyboardRow(HWND listView, THIDKeyboard& keyboard) {
 
 void TTavrelForm::EnumerateKeyboards() {
   Win32RawDevices devices;
-  const std::size_t before = Keyboards.size();
+  KeyboardList& keyboards = Core_.Keyboards;
+  const std::size_t before = keyboards.size();
   std::function<void(const std::string&)> log;
   if (LoggingOn()) log = [this](const std::string& line) { LogDebug(line); };
-  AppendKeyboards(devices, Keyboards, log);
-  for (std::size_t i = before; i < Keyboards.size(); ++i) AddKeyboardRow(ListView1, *Keyboards[i]);
+  AppendKeyboards(devices, keyboards, log);
+  for (std::size_t i = before; i < keyboards.size(); ++i) AddKeyboardRow(ListView1, *keyboards[i]);
 }
 
 void TTavrelForm::ListView1Edited(int item, std::string& text) {
@@ -73,12 +73,15 @@ void TTavrelForm::ListView1Edited(int item, std::string& text) {
   RelinkMacros(keyboard);
 }
 
-void TTavrelForm::RegisterRawInput() { RegisterKeyboardRawInput(Handle_); }
+void TTavrelForm::RegisterRawInput() {
+  RawQueue_.SetWindow(Handle_);
+  RegisterKeyboardRawInput(Handle_);
+}
 
 void TTavrelForm::InstallHook() {
-  if (HookSet) return;
-  HookSet = (SetHook(Handle_, WM_HOOKKEY) & 0xFF) != 0;
-  if (HookSet) {
+  if (Core_.HookSet) return;
+  Core_.HookSet = (SetHook(Handle_, WM_HOOKKEY) & 0xFF) != 0;
+  if (Core_.HookSet) {
     LogDebug(kLogHookSet);
     SetStatusText(1, "Keyb hook OK");
   } else {
@@ -87,50 +90,32 @@ void TTavrelForm::InstallHook() {
   }
 }
 
-namespace {
+TKeyboardMacro* FormRouterView::SelectedMacro() { return Form_.SelectedMacro(); }
 
-// The form's side of the routing: its message queue, its controls and firing.
-class FormRouterView final : public RouterView {
- public:
-  explicit FormRouterView(TTavrelForm& form) : Form_(form) {}
+void FormRouterView::ShowTestKey(const THIDKeyboard* keyboard, uint16_t virtualKey) {
+  if (keyboard) SetWindowTextA(Form_.TestKeyboardName, keyboard->Name.c_str());
+  SetWindowTextA(Form_.TestScanCode, TestScanCodeText(virtualKey, VirtualKeyToText(virtualKey)).c_str());
+}
 
-  Queued TakeQueuedRawInput() override {
-    Queued queued;
-    MSG pending;
-    if (!PeekMessageA(&pending, Form_.Handle(), WM_INPUT, WM_INPUT, PM_REMOVE)) return queued;
-    queued.Taken = true;
-    queued.Record = ReadRawInput(reinterpret_cast<HRAWINPUT>(pending.lParam));
-    return queued;
-  }
-  TKeyboardMacro* SelectedMacro() override { return Form_.SelectedMacro(); }
-  void ShowTestKey(const THIDKeyboard* keyboard, uint16_t virtualKey) override {
-    if (keyboard) SetWindowTextA(Form_.TestKeyboardName, keyboard->Name.c_str());
-    SetWindowTextA(Form_.TestScanCode, TestScanCodeText(virtualKey, VirtualKeyToText(virtualKey)).c_str());
-  }
-  void ShowCapture() override {
-    ShowWindow(Form_.SplashPanel, SW_HIDE);
-    Form_.ShowSelectedMacro();
-  }
-  void Fire(TKeyboardMacro& macro) override { macro.Fire(Form_.Services()); }
-  bool LoggingOn() const override { return Form_.LoggingOn(); }
-  void Log(const std::string& line) override { Form_.LogDebug(line); }
+void FormRouterView::LearnModeEnded(bool captured) {
+  ShowWindow(Form_.SplashPanel, SW_HIDE);
+  if (captured) Form_.ShowSelectedMacro();
+}
 
- private:
-  TTavrelForm& Form_;
-};
+bool FormRouterView::LoggingOn() const { return Form_.LoggingOn(); }
 
-}  // namespace
+void FormRouterView::Log(const std::string& line) { Form_.LogDebug(line); }
 
 void TTavrelForm::WmInputMessage(WPARAM, LPARAM lParam) {
   std::optional<RawKeyInput> input = ReadRawInput(reinterpret_cast<HRAWINPUT>(lParam));
-  if (!input) return;
-  FormRouterView view(*this);
-  KeyRouter(LastDevice, Scanning, Keyboards, Macros, view).OnRawInput(*input);
+  if (input) Core_.WmInputMessage(*input, static_cast<uint32_t>(GetMessageTime()));
 }
 
-LRESULT TTavrelForm::WmHookMessage(WPARAM wParam, LPARAM) {
-  FormRouterView view(*this);
-  return KeyRouter(LastDevice, Scanning, Keyboards, Macros, view).OnHook(static_cast<int32_t>(wParam)) ? -1 : 0;
+LRESULT TTavrelForm::WmHookMessage(WPARAM wParam, LPARAM lParam) {
+  if (!Core_.WmHookMessage(static_cast<int32_t>(wParam), static_cast<uint32_t>(lParam))) return 0;
+  // The answer goes back first; the macro runs once the program that typed the key has it.
+  if (Core_.HasFirings()) PostMessageA(Handle_, WM_RUNFIRINGS, 0, 0);
+  return -1;
 }
 
 std::string VirtualKeyToText(uint16_t virtualKey) {

@@ -24,7 +24,7 @@ void WithSession(TTavrelForm& form, Work work) {
   const SimFunctions* sim = LoadedSimFunctions();
   if (sim == nullptr) return;
   FormSimSink sink(form);
-  SimSession session(*sim, sink, form.SimHandle, form.SimConnected, form.Macros);
+  SimSession session(*sim, sink, form.Core().SimHandle, form.Core().SimConnected, form.Core().Macros());
   work(session);
 }
 
@@ -36,9 +36,9 @@ void TAVREL_SIMAPI SimDispatchProc(SIMCONNECT_RECV* data, uint32_t size, void* c
 }
 
 void TTavrelForm::SimStartupCheck() {
-  SimHandle = nullptr;
+  Core_.SimHandle = nullptr;
   if (EnsureSimLibrary()) {
-    SimAvailable = true;
+    Core_.SimAvailable = true;
     SetStatusText(0, kSimTextNotConnected);
     SetStatusText(2, kSimLibraryLoaded);
     StartEventExecute();
@@ -46,8 +46,8 @@ void TTavrelForm::SimStartupCheck() {
     SetStatusText(2, kSimLibraryNotFound);
     SetStatusText(0, kSimTextNotAvailable);
     SetActionEnabled(IDA_STARTEVENT, false);
-    SimAvailable = false;
-    SimConnected = false;
+    Core_.SimAvailable = false;
+    Core_.SimConnected = false;
   }
 }
 

@@ -19,6 +19,8 @@ std::optional<RawKeyInput> ReadRawInput(HRAWINPUT handle) {
     if (size < offsetof(RAWINPUT, data) + sizeof(RAWKEYBOARD)) return std::nullopt;
     input.VKey = raw.data.keyboard.VKey;
     input.Message = raw.data.keyboard.Message;
+    input.MakeCode = raw.data.keyboard.MakeCode;
+    input.Flags = raw.data.keyboard.Flags;
     input.ExtraInformation = static_cast<uint32_t>(raw.data.keyboard.ExtraInformation);
   }
   return input;

@@ -4,6 +4,9 @@
 // The real keyboard: keybd_event, VkKeyScanA, MapVirtualKeyA, the thread's key state, MessageBoxA.
 class Win32KeyboardApi final : public KeyboardApi {
  public:
+  // The window that owns the message boxes: while one is open the window takes no input, so
+  // nothing the box is about can be deleted under it.
+  void SetOwner(void* window) { Owner_ = window; }
   void KeybdEvent(uint8_t virtualKey, uint8_t scanCode, uint32_t flags, uintptr_t extraInfo) override;
   uint16_t VkKeyScan(char ch) override;
   uint32_t MapVirtualKey(uint32_t code, uint32_t mapType) override;
@@ -12,4 +15,7 @@ class Win32KeyboardApi final : public KeyboardApi {
   bool SetKeyboardState(const uint8_t state[256]) override;
   void ShowMessage(const std::string& text) override;
   void PumpKeyboardMessages() override;
+
+ private:
+  void* Owner_ = nullptr;
 };
