@@ -6,10 +6,12 @@
 
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/win/TavrelForm.h"
 #include "input/KeyboardRegistry.h"
+#include "input/win/RawInputQueue.h"
 #include "input/win/RawInputRecord.h"
 #include "input/win/Win32RawDevices.h"
 
@@ -30,8 +32,10 @@ TEST(RawInput, DeviceListGivesTheKeyboardUpperCased) {
 }
 
 struct RawSink {
+  static constexpr UINT kSentProbe = WM_APP + 7;
   HWND hwnd = nullptr;
   std::vector<RawKeyInput> records;
+  int sentProbes = 0;  // kSentProbe messages handled
 
   RawSink() {
     WNDCLASSA wc{};
@@ -46,6 +50,7 @@ struct RawSink {
   ~RawSink() { DestroyWindow(hwnd); }
   static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     auto* self = reinterpret_cast<RawSink*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+    if (self && msg == kSentProbe) ++self->sentProbes;
     if (self && msg == WM_INPUT) {
       if (std::optional<RawKeyInput> record = ReadRawInput(reinterpret_cast<HRAWINPUT>(lParam)))
         self->records.push_back(*record);
@@ -75,6 +80,49 @@ TEST(RawInput, InjectedKeysArriveWithTheirMessageAndExtraInformation) {
   EXPECT_FALSE(IsCountedKeyDown(down));
   EXPECT_EQ(up.Message, static_cast<uint32_t>(WM_KEYUP));
   EXPECT_EQ(up.ExtraInformation, 0u);
+  RAWINPUTDEVICE off{1, 6, RIDEV_REMOVE, nullptr};
+  RegisterRawInputDevices(&off, 1, sizeof(off));
+}
+
+// While a hook notification is answered, the records waiting for the window are taken out of its
+// queue. That must not run the messages other threads are sending meanwhile (another
+// notification among them), which a plain PeekMessage would.
+TEST(RawInput, TakingWaitingRecordsRunsNoSentMessage) {
+  RawSink sink;
+  ASSERT_TRUE(RegisterKeyboardRawInput(sink.hwnd));
+  Win32RawInputQueue queue;
+  queue.SetWindow(sink.hwnd);
+  std::thread sender([&] { SendMessageA(sink.hwnd, RawSink::kSentProbe, 0, 0); });
+  const ULONGLONG deadline = GetTickCount64() + 15000;
+  while (!(HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE) && GetTickCount64() < deadline) Sleep(1);
+  ASSERT_TRUE(HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE) << "the sent message never arrived";
+
+  keybd_event('H', static_cast<BYTE>(MapVirtualKeyA('H', 0)), 0, kSyntheticKeyMarker);
+  keybd_event('H', static_cast<BYTE>(MapVirtualKeyA('H', 0)), KEYEVENTF_KEYUP, kSyntheticKeyMarker);
+  std::vector<RawKeyInput> taken;
+  while (taken.size() < 2 && GetTickCount64() < deadline) {
+    queue.WaitForInput(50);
+    std::optional<RawKeyInput> record;
+    uint32_t time = 0;
+    while (queue.TakeWaiting(record, time))
+      if (record) taken.push_back(*record);
+  }
+  EXPECT_EQ(sink.sentProbes, 0) << "the sent message ran inside the taking of records";
+  ASSERT_EQ(taken.size(), 2u);
+  EXPECT_EQ(taken[0].VKey, 'H');
+  EXPECT_TRUE(IsKeyDownRecord(taken[0]));
+  EXPECT_TRUE(IsKeyUpRecord(taken[1]));
+  EXPECT_EQ(RecordScan(taken[0]), MapVirtualKeyA('H', 0));
+  EXPECT_TRUE(sink.records.empty());  // taken, not dispatched
+
+  // A normal peek then runs it, and the sender is released.
+  MSG msg;
+  while (sink.sentProbes == 0 && GetTickCount64() < deadline) {
+    PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE);
+    Sleep(1);
+  }
+  sender.join();
+  EXPECT_EQ(sink.sentProbes, 1);
   RAWINPUTDEVICE off{1, 6, RIDEV_REMOVE, nullptr};
   RegisterRawInputDevices(&off, 1, sizeof(off));
 }

@@ -3,6 +3,8 @@
 // notification: without dispatching anything else, so no other notification runs inside it.
 #include <windows.h>
 
+#include <deque>
+
 #include "input/KeyRouter.h"
 
 class Win32RawInputQueue final : public RawInputSource {
@@ -13,5 +15,8 @@ class Win32RawInputQueue final : public RawInputSource {
   uint32_t NowMs() override;
 
  private:
+  void ReadBatch();
+
   HWND Window_ = nullptr;
+  std::deque<std::optional<RawKeyInput>> Batch_;  // read from the system, not yet handed out
 };
