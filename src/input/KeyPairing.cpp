@@ -18,6 +18,10 @@ HookKeyInfo HookKeyInfo::FromLParam(uint32_t lParam) {
   return info;
 }
 
+bool PendingKeyDowns::HasSynthetic() const {
+  return std::any_of(Queue_.begin(), Queue_.end(), [](const PendingKeyDown& e) { return e.Synthetic; });
+}
+
 bool PendingKeyDowns::IsHeld(uint32_t device, uint16_t vk) const {
   return std::find(Held_.begin(), Held_.end(), std::make_pair(device, vk)) != Held_.end();
 }

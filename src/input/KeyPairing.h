@@ -60,6 +60,9 @@ class PendingKeyDowns {
   std::optional<PendingKeyDown> Take(uint16_t vk, const HookKeyInfo& info, uint32_t nowMs);
 
   std::size_t Size() const { return Queue_.size(); }
+  // True while one of our own key-downs waits for its notification: the program it was typed
+  // into has not taken it yet.
+  bool HasSynthetic() const;
   uint64_t DroppedByAge() const { return DroppedByAge_; }
   uint64_t DroppedByCapacity() const { return DroppedByCapacity_; }
 

@@ -44,7 +44,8 @@ def test_whole_program(ctx):
     target.wait_chars("hello\rx")
     assert F8 in target.keydowns() and F5 not in target.keydowns() and F6 not in target.keydowns()
 
-    # Learn mode binds the unattached macro to this keyboard's F9; the learning press fires it.
+    # Learn mode binds the unattached macro to this keyboard's F9; the learning press is swallowed
+    # and fires nothing, the next one fires it.
     app.ask(f"listselect {IDC_MACROSLB} 3")
     app.ask(f"click {IDC_SETBUTTON}")
     app.wait(lambda: app.ask(f"visible {IDC_SPLASHPANEL}") == "1", what="the 'Press a key' panel")
@@ -53,6 +54,7 @@ def test_whole_program(ctx):
     app.wait(lambda: app.ask(f"visible {IDC_SPLASHPANEL}") == "0", what="the panel to go")
     assert app.text(IDC_EDITKEYBOARDNAME) == "Pad"
     assert app.text(IDC_EDITSCANCODE) == "120  ()"
+    ctx.key("F9")
     target.wait_chars("hello\rxLater")
 
     # Renaming the keyboard carries its macros along.

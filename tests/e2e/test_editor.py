@@ -26,14 +26,27 @@ def test_new_macro_learned_fired_deleted_and_kept_across_restart(ctx):
     assert app.ask(f"list {IDC_MACROSLB}") == "1|Typist"
 
     target = ctx.start_target()
+    # A second click on Scan backs out: the panel goes, nothing is bound, keys type as usual.
+    app.ask(f"click {IDC_SETBUTTON}")
+    app.wait(lambda: app.ask(f"visible {IDC_SPLASHPANEL}") == "1", what="the 'Press a key' panel")
+    app.ask(f"click {IDC_SETBUTTON}")
+    app.wait(lambda: app.ask(f"visible {IDC_SPLASHPANEL}") == "0", what="the panel to go on the second click")
+    target.focus()
+    ctx.key("F5")
+    wait_until(lambda: F5 in target.keydowns(), what="F5 to pass with nothing learnt")
+    assert app.text(IDC_EDITSCANCODE) == "0  ()"
+
+    passed = target.keydowns().count(F5)
+    target.focus()
     learn_trigger(ctx, app, "F5")
     assert app.text(IDC_EDITKEYBOARDNAME) == "Kbd1"
     assert app.text(IDC_EDITSCANCODE) == "116  ()"
-    # The captured key press is itself the first firing.
+    # The capturing press binds the macro without firing it, and does not reach the target.
+    ctx.key("F5")
     target.wait_chars("abc")
     ctx.key("F5")
     target.wait_chars("abcabc")
-    assert F5 not in target.keydowns()
+    assert target.keydowns().count(F5) == passed
 
     app.ask(f"tool {IDA_DELETEMACRO}")
     app.wait(lambda: app.ask(f"list {IDC_MACROSLB}") == "0", what="the list to empty")

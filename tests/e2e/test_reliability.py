@@ -1,12 +1,11 @@
-"""Reliability: many macro firings in a row, an error box while bound keys keep coming, and the
-configuration file when the program is killed while it saves.
+"""Reliability: many macro firings in a row, sequences with errors and bound keys while their box
+is up, and the configuration file when the program is killed while it saves.
 
 This is the quick form. scripts/reliability.sh runs the long one through the environment:
 TAVREL_RELIABILITY_FIRINGS (macro firings, default 50), TAVREL_RELIABILITY_BOX_ROUNDS (error boxes of
 each kind, default 1) and TAVREL_RELIABILITY_KILLS (kills during a close, default 5). Each test prints
 its figures; none of them is a pass/fail bound.
 """
-import itertools
 import os
 import random
 import signal
@@ -17,14 +16,12 @@ from harness import TestFailure, wait_until
 from ids import IDC_MACROSLB
 from wine_keyboard import SYSTEM_ID, ini_with_macros
 
-FIRINGS = int(os.environ.get("TAVREL_RELIABILITY_FIRINGS", "50"))
+FIRINGS = int(os.environ.get("TAVREL_RELIABILITY_FIRINGS", "100"))
 KILLS = int(os.environ.get("TAVREL_RELIABILITY_KILLS", "5"))
 BOX_ROUNDS = int(os.environ.get("TAVREL_RELIABILITY_BOX_ROUNDS", "1"))
-# Milliseconds between two trigger presses: a fast typist. Known fault: a trigger pressed while
-# the previous macro still types finds its keyboard already forgotten (the router matches a hook
-# call to the last raw input, and a firing clears it), so it passes as a plain key and its macro
-# does not fire; a smaller delay shows that.
-PRESS_DELAY_MS = int(os.environ.get("TAVREL_RELIABILITY_PRESS_DELAY_MS", "50"))
+# Milliseconds between two trigger presses; 0 presses the next trigger while the previous macro is
+# still typing.
+PRESS_DELAY_MS = int(os.environ.get("TAVREL_RELIABILITY_PRESS_DELAY_MS", "0"))
 
 F5, F6, F7, F8 = 116, 117, 118, 119
 
@@ -85,65 +82,55 @@ def test_many_firings_arrive_whole_in_order_and_leave_no_key_down(ctx):
 
 BROKEN = {
     F5: ("F5", "ab", "ab"),
-    F6: ("F6", "+{NOSUCHKEY}", ""),  # Shift is down when the box comes up
+    F6: ("F6", "+a{NOSUCHKEY}b", "Ab"),  # Shift held over an unknown key name
     F7: ("F7", "cd", "cd"),
+    F8: ("F8", "x{LEFT y}z", "x"),  # a repeat count that is not a number ends the sequence
 }
 
 
-def test_error_box_while_bound_keys_arrive_neither_hangs_nor_leaves_a_modifier_down(ctx):
+def test_sequence_errors_come_after_the_keys_and_their_trigger_never_passes(ctx):
     app = ctx.start_tavrel(ini=macro_ini(BROKEN))
     target = ctx.start_target()
-    # The box shows while the hook waits for the firing to end. Closed at once, the hook gets its
-    # answer; left open past the hook's answer bound, the hook gives up on the window and must
-    # find it again afterwards.
-    cases = [("box closed at once", False), ("box left open", True)] * BOX_ROUNDS
-    shifted = {case: 0 for case, _ in cases}
-    arrived = {case: [] for case, _ in cases}
-    for case, left_open in cases:
-        before, passed_f6 = target.chars(), target.keydowns().count(F6)
-        ctx.key("F6")
-        box = app.wait(lambda: app.ask("msgbox"), what=f"the error box ({case})")
-        assert box == "SendKeys|Invalid Key Name", box
-        if left_open:
-            # The hook let the trigger pass once its wait for an answer ran out.
-            wait_until(lambda: target.keydowns().count(F6) > passed_f6, what="the hook to stop waiting")
-        # More bound keys and a plain key, while the box is up.
-        ctx.key("F5", "x", "F7")
-        # Not hung: the window's thread answers messages with the box up.
-        assert app.probe.ask(f"list {IDC_MACROSLB}", timeout=10) == "3|M116|M117|M118"
+    cases = [("unknown key name", "F6", "Invalid Key Name", "Ab"),
+             ("bad repeat count", "F8", "'Y' is not a valid integer value", "x")] * BOX_ROUNDS
+    for case, key, message, typed in cases:
+        before = target.chars()
+        ctx.key(key)
+        box = app.wait(lambda: app.ask("msgbox"), what=f"the box ({case})")
+        assert box.split("|", 1)[1] == message, box
+        # The sequence's keys were all sent before the box, to the window that had the focus, and
+        # none of them is down while the box is up.
+        wait_until(lambda: target.chars()[len(before):] == typed, what=f"the keys before the box ({case}); target: {target.lines()[-20:]}")
+        assert app.ask("keysdown") == "", f"a key is down while the box is up ({case})"
         app.ask("msgboxok")
         app.wait(lambda: not box_up(app), what=f"the box to go ({case})")
-        # The Shift the sequence pressed is up again, system-wide.
-        wait_no_key_down(app, f"after the box ({case})")
-        # The box took the focus; the keys typed meanwhile went to it or still wait in the queue.
-        target.focus()
-        ctx.key("z")
-        try:
-            wait_until(lambda: target.chars()[len(before):].lower().endswith("z"),
-                       what=f"a plain key after the box ({case})")
-        except TestFailure as e:
-            raise TestFailure(f"{e}; the target's last messages: {target.lines()[-12:]}")
-        during = target.chars()[len(before):-1]
-        assert during.lower() in {"".join(p) for n in range(4) for p in itertools.permutations(["ab", "x", "cd"], n)}, (
-            f"{case}: typed while the box was up: {during!r}")
-        arrived[case].append(len(during))
-        # The program fires macros again.
+        # The focus goes back to the window the keys were typed into.
+        wait_until(target.has_focus, what=f"the focus back in the target ({case}): {target.lines()[-6:]}")
+        # The target saw every Shift go up: it types small letters again.
         before = target.chars()
-        ctx.key("F5", "F7", delay_ms=PRESS_DELAY_MS)
-        wait_until(lambda: target.chars()[len(before):].lower() == "abcd", what=f"firings after the box ({case})")
-        wait_no_key_down(app, f"after firing again ({case})")
-        # Known fault: when the focus comes back to the target only after the sequence let go of
-        # its Shift, the target saw the Shift go down but never up, and types capitals until Shift
-        # is pressed. Counted, not failed, until the firing keeps its keys in one window; a press
-        # of Shift puts the target right for the next round.
-        if target.chars()[len(before):] != "abcd":
-            shifted[case] += 1
-            ctx.key("shift")
-    assert F5 not in target.keydowns() and F7 not in target.keydowns(), "a trigger reached the target"
-    for case in shifted:
-        print(f"  error box ({case}), {BOX_ROUNDS} round(s): never hung, no key down afterwards,"
-              f" macros fire again; chars of the keys typed meanwhile that arrived: {arrived[case]};"
-              f" target left typing capitals: {shifted[case]} of {BOX_ROUNDS}")
+        ctx.key("F5")
+        wait_until(lambda: target.chars()[len(before):] == "ab", what=f"a firing after the box ({case})")
+    assert not {F5, F6, F8} & set(target.keydowns()), "a trigger reached the target"
+
+
+def test_bound_keys_while_a_box_is_up_are_swallowed_and_the_program_fires_again(ctx):
+    app = ctx.start_tavrel(ini=macro_ini(BROKEN))
+    target = ctx.start_target()
+    for _ in range(BOX_ROUNDS):
+        ctx.key("F6")
+        app.wait(lambda: app.ask("msgbox"), what="the error box")
+        # Bound keys while the box is up are answered at once; their macros wait for the box.
+        ctx.key("F5", "F7")
+        # Not hung: the window's thread answers messages with the box up.
+        assert app.probe.ask(f"list {IDC_MACROSLB}", timeout=10) == "4|M116|M117|M118|M119"
+        app.ask("msgboxok")
+        app.wait(lambda: not box_up(app), what="the box to go")
+        wait_no_key_down(app, "after the box")
+        target.focus()
+        before = target.chars()
+        ctx.key("F5", "F7")
+        wait_until(lambda: target.chars()[len(before):] == "abcd", what="firings after the box")
+    assert not {F5, F6, F7} & set(target.keydowns()), "a trigger reached the target"
 
 
 def box_up(app):

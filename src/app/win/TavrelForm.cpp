@@ -124,12 +124,46 @@ void TTavrelForm::RunFirings() {
   while (Handle_) {
     std::optional<TMacroFiring> firing = Core_.TakeFiring();
     if (!firing) break;
+    HWND typedInto = GetForegroundWindow();
     try {
       FireMacro(*firing, Services());
     } catch (const std::exception& e) {
       ShowError(Handle_, e.what());
     }
+    // A box took the focus; the keys of later firings belong where the user was typing, and the
+    // switch completes in that window's thread, so wait for it before typing on.
+    if (typedInto && typedInto != Handle_ && IsWindow(typedInto) && GetForegroundWindow() != typedInto) {
+      SetForegroundWindow(typedInto);
+      PumpWhile([typedInto] { return IsWindow(typedInto) && GetForegroundWindow() != typedInto; }, 500);
+    }
   }
+}
+
+void TTavrelForm::PumpWhile(const std::function<bool()>& condition, unsigned maxMs) {
+  const DWORD start = GetTickCount();
+  while (Handle_ && condition() && GetTickCount() - start < maxMs) {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+    Sleep(1);
+  }
+}
+
+void TTavrelForm::WaitForTypedKeys() {
+  // Injected keys go to the window that has the focus when they are taken from the queue, and a
+  // box takes the focus: a Shift-up it took would leave Shift down in the program typed into.
+  // Each of our key-downs is claimed by its hook notification once that program takes it; the
+  // key-ups behind the last one follow within a moment. Bounded, for keys no notification claims.
+  constexpr DWORD kSettleMs = 50;
+  DWORD quietSince = GetTickCount();
+  PumpWhile(
+      [&] {
+        if (Core_.Router().Pending().HasSynthetic()) quietSince = GetTickCount();
+        return GetTickCount() - quietSince < kSettleMs;
+      },
+      1000);
 }
 
 LRESULT TTavrelForm::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam) {

@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -81,6 +82,10 @@ class TTavrelForm {
   LRESULT WmHookMessage(WPARAM wParam, LPARAM lParam);
   // Runs the firings queued by swallowed triggers, one at a time in their order.
   void RunFirings();
+  // Before a box takes the focus: lets the program the keys were typed into take them all.
+  void WaitForTypedKeys();
+  // Dispatches messages while `condition` holds, for at most `maxMs`.
+  void PumpWhile(const std::function<bool()>& condition, unsigned maxMs);
 
   // --- macros and configuration ---
   void RelinkMacros(THIDKeyboard* keyboard);

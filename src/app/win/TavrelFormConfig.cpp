@@ -60,5 +60,6 @@ MacroServices TTavrelForm::Services() {
   // The real keyboard keeps no state of its own, so one instance serves every call.
   static Win32KeyboardApi keyboard;
   keyboard.SetOwner(Handle_);
+  keyboard.SetBeforeMessage([this] { WaitForTypedKeys(); });
   return MacroServices{&keyboard, LoadedSimFunctions()};
 }

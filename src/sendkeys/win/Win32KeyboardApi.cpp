@@ -23,7 +23,10 @@ bool Win32KeyboardApi::SetKeyboardState(const uint8_t state[256]) {
   return ::SetKeyboardState(copy) != FALSE;
 }
 
-void Win32KeyboardApi::ShowMessage(const std::string& text) { MessageBoxA(static_cast<HWND>(Owner_), text.c_str(), "SendKeys", MB_OK); }
+void Win32KeyboardApi::ShowMessage(const std::string& text) {
+  if (BeforeMessage_) BeforeMessage_();
+  MessageBoxA(static_cast<HWND>(Owner_), text.c_str(), "SendKeys", MB_OK);
+}
 
 void Win32KeyboardApi::PumpKeyboardMessages() {
   // 256..265 (WM_KEYFIRST..0x0109): only keyboard messages, so nothing else the thread has queued

@@ -1,4 +1,6 @@
 #pragma once
+#include <functional>
+
 #include "sendkeys/KeyboardApi.h"
 
 // The real keyboard: keybd_event, VkKeyScanA, MapVirtualKeyA, the thread's key state, MessageBoxA.
@@ -7,6 +9,8 @@ class Win32KeyboardApi final : public KeyboardApi {
   // The window that owns the message boxes: while one is open the window takes no input, so
   // nothing the box is about can be deleted under it.
   void SetOwner(void* window) { Owner_ = window; }
+  // Runs before each message box, to let the keys already sent reach their window first.
+  void SetBeforeMessage(std::function<void()> wait) { BeforeMessage_ = std::move(wait); }
   void KeybdEvent(uint8_t virtualKey, uint8_t scanCode, uint32_t flags, uintptr_t extraInfo) override;
   uint16_t VkKeyScan(char ch) override;
   uint32_t MapVirtualKey(uint32_t code, uint32_t mapType) override;
@@ -18,4 +22,5 @@ class Win32KeyboardApi final : public KeyboardApi {
 
  private:
   void* Owner_ = nullptr;
+  std::function<void()> BeforeMessage_;
 };
