@@ -78,11 +78,24 @@ def main():
         rows.append(("peak memory (Wine x64)", st["peak_kb"] / 1024, "MiB",
                      "minimal Win32 window program", st["baseline_peak_kb"] / 1024))
 
+        print("the road of a key under Wine...", file=sys.stderr)
+        lj = os.path.join(tmp, "latency.json")
+        subprocess.run([sys.executable, os.path.join(HERE, "latency.py"), "--build", a.win, "--json", lj],
+                       check=True, stdout=subprocess.DEVNULL)
+        with open(lj) as f:
+            la = json.load(f)
+        rows.append(("trigger key-down to its macro's first key, median (Wine x64)", la["trigger_median_ms"], "ms",
+                     "plain key-down to the target, median", la["plain_median_ms"]))
+        rows.append(("trigger key-down to its macro's first key, slowest (Wine x64)", la["trigger_max_ms"], "ms",
+                     "plain key-down to the target, slowest", la["plain_max_ms"]))
+        rows.append((f"{la['storm']:,} triggers with no pause: fired, in order (Wine x64)", la["storm_fired"],
+                     "firings", "triggers pressed", la["storm"]))
+
     def fmt(v):
         return f"{v:,.1f}" if v < 1000 else f"{v:,.0f}"
 
     header = ("figure", "value", "unit", "baseline", "baseline value", "ratio")
-    table = [(f, fmt(v), u, b, fmt(bv), f"{v / bv:.3g}") for f, v, u, b, bv in rows]
+    table = [(f, fmt(v), u, b, fmt(bv), f"{v / bv:.3g}" if bv else "n/a") for f, v, u, b, bv in rows]
     if a.markdown:
         print("| " + " | ".join(header) + " |")
         print("|" + "---|" * len(header))

@@ -18,13 +18,16 @@
 #include "input/Routing.h"
 
 // A key-down whose notification never comes (the key went to a program the hook cannot reach: an
-// elevated window, a console, a program that reads raw input only) must not wait long, or it
-// pairs with a later press of that key on another keyboard. A real notification follows its
-// record within milliseconds unless the receiving program is busy; one second covers a program
-// that stalls that long while it keeps orphans from lingering.
-inline constexpr uint32_t kPendingKeyDownMaxAgeMs = 1000;
-// More key-downs than this without notifications are orphans by any measure.
-inline constexpr std::size_t kPendingKeyDownCapacity = 64;
+// elevated window, a console, a program that reads raw input only) must not wait for ever, or it
+// pairs with a later press of that key on another keyboard. A real notification comes when the
+// receiving program takes the key from its queue: within a few milliseconds normally, but up to
+// 1.8 s late when 1,000 triggers are pressed with no pause (bench/latency.py), because the
+// program takes them one by one while their macros type. Five seconds keeps such a burst whole
+// and still lets an orphan go before the user is likely to press that key elsewhere.
+inline constexpr uint32_t kPendingKeyDownMaxAgeMs = 5000;
+// Room for a burst of that size with the macros' own keys between the triggers; more key-downs
+// than this without notifications are orphans by any measure.
+inline constexpr std::size_t kPendingKeyDownCapacity = 1024;
 
 // One raw key-down not yet claimed by a notification.
 struct PendingKeyDown {

@@ -5,7 +5,7 @@ namespace {
 // A record's age counts from its input, not from when it was read: a record that waited in the
 // queue while the window was busy is that much older. A time that cannot be right (a clock that
 // is not the one we think, or a record from the future) counts as now.
-constexpr uint32_t kPlausibleRecordAgeMs = 10000;
+constexpr uint32_t kPlausibleRecordAgeMs = 60000;
 
 uint32_t ArrivalTime(uint32_t timeMs, uint32_t nowMs) {
   return nowMs - timeMs <= kPlausibleRecordAgeMs ? timeMs : nowMs;

@@ -101,7 +101,8 @@ def test_sequence_errors_come_after_the_keys_and_their_trigger_never_passes(ctx)
         # The sequence's keys were all sent before the box, to the window that had the focus, and
         # none of them is down while the box is up.
         wait_until(lambda: target.chars()[len(before):] == typed, what=f"the keys before the box ({case}); target: {target.lines()[-20:]}")
-        assert app.ask("keysdown") == "", f"a key is down while the box is up ({case})"
+        down = app.ask("keysdown")
+        assert down == "", f"keys {down} are down while the box is up ({case})"
         app.ask("msgboxok")
         app.wait(lambda: not box_up(app), what=f"the box to go ({case})")
         # The focus goes back to the window the keys were typed into.

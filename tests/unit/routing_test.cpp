@@ -232,11 +232,12 @@ TEST_F(Routing, EachNotificationIsPairedWithTheRecordOfItsOwnPress) {
 }
 
 TEST_F(Routing, CapacityDropsTheOldestRecordsFirst) {
-  for (int i = 0; i < 100; ++i) Source.Arrive(0, Down(11, 'Q'));
+  const std::size_t orphans = kPendingKeyDownCapacity + 36;
+  for (std::size_t i = 0; i < orphans; ++i) Source.Arrive(0, Down(11, 'Q'));
   Source.Arrive(0, Down(2, 'A'));
   EXPECT_EQ(Hook('A'), "A on Kbd1");
   EXPECT_LE(Core.Router().Pending().Size(), kPendingKeyDownCapacity);
-  EXPECT_EQ(Core.Router().Pending().DroppedByCapacity(), 100 + 1 - kPendingKeyDownCapacity);
+  EXPECT_EQ(Core.Router().Pending().DroppedByCapacity(), orphans + 1 - kPendingKeyDownCapacity);
 }
 
 TEST_F(Routing, OnlyBoundKeysWaitAndAMissingRawInputStopsCostingTime) {

@@ -5,15 +5,19 @@
 //   KEYUP <vk>               WM_KEYUP / WM_SYSKEYUP ("SYSKEYUP")
 //   CHAR <code>              WM_CHAR / WM_SYSCHAR ("SYSCHAR"), the character code in decimal
 //   FOCUS 1 / FOCUS 0        the window gained / lost the keyboard focus
+//   KEYTIME <vk> <ms>        with --times as second argument: the tick count when a key-down
+//                            arrived, for timing the road of a key
 // Each line is flushed at once so a test can poll the file.
 #include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
 FILE* g_log = nullptr;
+bool g_times = false;
 
 void Record(const char* what, unsigned value, int extra = -1) {
   if (!g_log) return;
@@ -26,7 +30,10 @@ void Record(const char* what, unsigned value, int extra = -1) {
 
 LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
-    case WM_KEYDOWN: Record("KEYDOWN", static_cast<unsigned>(wParam), (lParam >> 30) & 1); return 0;
+    case WM_KEYDOWN:
+      if (g_times) Record("KEYTIME", static_cast<unsigned>(wParam), static_cast<int>(GetTickCount() & 0x7FFFFFFF));
+      Record("KEYDOWN", static_cast<unsigned>(wParam), (lParam >> 30) & 1);
+      return 0;
     case WM_SYSKEYDOWN: Record("SYSKEYDOWN", static_cast<unsigned>(wParam), (lParam >> 30) & 1); return 0;
     case WM_KEYUP: Record("KEYUP", static_cast<unsigned>(wParam)); return 0;
     case WM_SYSKEYUP: Record("SYSKEYUP", static_cast<unsigned>(wParam)); return 0;
@@ -45,6 +52,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   if (__argc < 2) return 2;
   g_log = std::fopen(__argv[1], "w");
   if (!g_log) return 3;
+  g_times = __argc > 2 && std::strcmp(__argv[2], "--times") == 0;
   WNDCLASSA wc{};
   wc.lpfnWndProc = WindowProc;
   wc.hInstance = instance;

@@ -128,6 +128,7 @@ void TTavrelForm::RunFirings() {
     try {
       FireMacro(*firing, Services());
     } catch (const std::exception& e) {
+      WaitForTypedKeys();
       ShowError(Handle_, e.what());
     }
     // A box took the focus; the keys of later firings belong where the user was typing, and the
