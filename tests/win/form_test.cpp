@@ -339,7 +339,7 @@ TEST_F(FormTest, ShowingAMacroNeverChangesIt) {
   EXPECT_FALSE(IsWindowEnabled(f.SimConnectRB));
 }
 
-TEST_F(FormTest, ScanShowsThePressAKeyPanelAboveEverything) {
+TEST_F(FormTest, ScanShowsThePressAKeyPanelAboveEverythingAndScanOrAClickOnItBacksOut) {
   TTavrelForm& f = Open({});
   SendMessageA(f.Handle(), WM_COMMAND, MAKEWPARAM(IDA_NEWMACRO, BN_CLICKED), 0);
   SendMessageA(f.SetButton, BM_CLICK, 0, 0);
@@ -347,6 +347,17 @@ TEST_F(FormTest, ScanShowsThePressAKeyPanelAboveEverything) {
   EXPECT_TRUE(IsWindowVisible(f.SplashPanel));
   EXPECT_EQ(GetWindow(f.Handle(), GW_CHILD), f.SplashPanel);
   EXPECT_EQ(Text(f.SplashPanel), "Press a key");
+
+  SendMessageA(f.SetButton, BM_CLICK, 0, 0);
+  EXPECT_FALSE(f.Core().Scanning());
+  EXPECT_FALSE(IsWindowVisible(f.SplashPanel));
+
+  SendMessageA(f.SetButton, BM_CLICK, 0, 0);
+  ASSERT_TRUE(IsWindowVisible(f.SplashPanel));
+  SendMessageA(f.SplashPanel, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+  EXPECT_FALSE(f.Core().Scanning());
+  EXPECT_FALSE(IsWindowVisible(f.SplashPanel));
+  EXPECT_EQ(f.SelectedMacro()->KeyCode, 0);
 }
 
 TEST_F(FormTest, DraggingTheNameColumnStaysWithinItsLimits) {
