@@ -141,6 +141,25 @@ class Routing : public ::testing::Test {
     return swallowed ? "swallowed" : "";
   }
 
+  // A core of its own, quiet, with copies of these keyboards and macros.
+  struct Copy {
+    ScriptedSource source;
+    FakeView view;
+    TavrelCore core{source, view};
+  };
+  std::unique_ptr<Copy> Fresh() {
+    auto copy = std::make_unique<Copy>();
+    copy->view.Logging = false;
+    for (auto& keyboard : Core.Keyboards) copy->core.Keyboards.push_back(std::make_unique<THIDKeyboard>(*keyboard));
+    for (auto& m : Core.Macros()) {
+      auto macro = std::make_unique<TKeyboardMacro>(*m);
+      for (auto& k : copy->core.Keyboards)
+        if (m->Keyboard && k->Handle == m->Keyboard->Handle) macro->Keyboard = k.get();
+      copy->core.AppendMacro(std::move(macro));
+    }
+    return copy;
+  }
+
   ScriptedSource Source;
   FakeView View;
   TavrelCore Core{Source, View};
@@ -200,18 +219,9 @@ TEST_F(Routing, EachNotificationIsPairedWithTheRecordOfItsOwnPress) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ScriptedSource source;
-    FakeView view;
-    view.Logging = false;
-    TavrelCore core{source, view};
-    for (auto& keyboard : Core.Keyboards) core.Keyboards.push_back(std::make_unique<THIDKeyboard>(*keyboard));
-    for (auto& m : Core.Macros()) {
-      auto copy = std::make_unique<TKeyboardMacro>(*m);
-      if (m->Keyboard)
-        for (auto& k : core.Keyboards)
-          if (k->Handle == m->Keyboard->Handle) copy->Keyboard = k.get();
-      core.AppendMacro(std::move(copy));
-    }
+    const std::unique_ptr<Copy> fresh = Fresh();
+    ScriptedSource& source = fresh->source;
+    TavrelCore& core = fresh->core;
     std::vector<std::string> got, want;
     for (const Step& step : c.steps) {
       if (step.key == 0) {
@@ -451,16 +461,9 @@ TEST_F(Routing, RandomInterleavingsPairEveryNotificationWithItsOwnPress) {
   for (unsigned seed = 1; seed <= 200; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 rng(seed);
-    ScriptedSource source;
-    FakeView view;
-    view.Logging = false;
-    TavrelCore core{source, view};
-    for (auto& keyboard : Core.Keyboards) core.Keyboards.push_back(std::make_unique<THIDKeyboard>(*keyboard));
-    for (auto& m : Core.Macros()) {
-      auto copy = std::make_unique<TKeyboardMacro>(*m);
-      if (m->Keyboard) copy->Keyboard = core.Keyboards[m->Keyboard == Core.Keyboards[0].get() ? 0 : 1].get();
-      core.AppendMacro(std::move(copy));
-    }
+    const std::unique_ptr<Copy> fresh = Fresh();
+    ScriptedSource& source = fresh->source;
+    TavrelCore& core = fresh->core;
     struct Note {
       uint32_t at;
       uint16_t key;
