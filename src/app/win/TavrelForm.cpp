@@ -367,7 +367,7 @@ void TTavrelForm::FormCreate() {
 
 bool TTavrelForm::FormCloseQuery() {
   if (HookSet) {
-    FreeHook();
+    Hook_.Stop();
     HookSet = false;
   }
   SaveConfig();  // a failure leaves as an exception: the window stays open

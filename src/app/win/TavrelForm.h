@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "HookThread.h"
 #include "model/Keyboard.h"
 #include "model/KeyboardMacro.h"
 #include "sim/SimTypes.h"
@@ -66,6 +67,9 @@ class TTavrelForm {
   void InstallHook();
   void WmInputMessage(WPARAM wParam, LPARAM lParam);
   LRESULT WmHookMessage(WPARAM wParam, LPARAM lParam);
+  // Tells the hook library which keys to ask about; call whenever macros, their keys or their
+  // keyboards change, and when learn mode starts or ends.
+  void UpdateHookKeys();
 
   // --- macros and configuration ---
   void RelinkMacros(THIDKeyboard* keyboard);
@@ -128,6 +132,8 @@ class TTavrelForm {
   bool DebugTabVisible_ = false;
   struct Resources;
   std::unique_ptr<Resources> Res_;  // fonts, image lists, brushes: released with the window
+  HookThread Hook_;
+  bool HookAsksForLearning_ = false;  // learn mode as the hook library last heard of it
 };
 
 // The program's single main window, reached by the simulator dispatch callback.

@@ -13,6 +13,7 @@
 void TTavrelForm::RelinkMacros(THIDKeyboard* keyboard) {
   if (!keyboard) return;
   ::RelinkMacros(Macros, keyboard);
+  UpdateHookKeys();
   ShowSelectedMacro();
 }
 
@@ -48,6 +49,7 @@ void TTavrelForm::LoadConfig() {
   };
   actions.RelinkMacros = [this](THIDKeyboard* keyboard) { RelinkMacros(keyboard); };
   ::LoadConfig(file, Keyboards, actions);
+  UpdateHookKeys();
   ShowSelectedMacro();
 }
 

@@ -98,6 +98,7 @@ void TTavrelForm::DeleteMacroActionExecute() {
   if (index < 0) return;
   Macros.erase(Macros.begin() + index);
   SendMessageA(MacrosLB, LB_DELETESTRING, static_cast<WPARAM>(index), 0);
+  UpdateHookKeys();
   SendMessageA(MacrosLB, LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
   ShowSelectedMacro();
 }
@@ -139,5 +140,6 @@ void TTavrelForm::KeyboardRBClick() {
 
 void TTavrelForm::SetButtonClick() {
   Scanning = true;
+  UpdateHookKeys();
   SetWindowPos(SplashPanel, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
 }

@@ -77,7 +77,8 @@ void TTavrelForm::RegisterRawInput() { RegisterKeyboardRawInput(Handle_); }
 
 void TTavrelForm::InstallHook() {
   if (HookSet) return;
-  HookSet = (SetHook(Handle_, WM_HOOKKEY) & 0xFF) != 0;
+  HookSet = Hook_.Start(Handle_, WM_HOOKKEY);
+  UpdateHookKeys();
   if (HookSet) {
     LogDebug(kLogHookSet);
     SetStatusText(1, "Keyb hook OK");
@@ -126,6 +127,7 @@ void TTavrelForm::WmInputMessage(WPARAM, LPARAM lParam) {
   if (!input) return;
   FormRouterView view(*this);
   KeyRouter(LastDevice, Scanning, Keyboards, Macros, view).OnRawInput(*input);
+  if (Scanning != HookAsksForLearning_) UpdateHookKeys();
 }
 
 LRESULT TTavrelForm::WmHookMessage(WPARAM wParam, LPARAM) {
