@@ -23,6 +23,8 @@ if(NOT MSVC)
   target_compile_options(Keytrap PRIVATE -Os -fno-exceptions -fno-rtti -fno-stack-protector -fno-builtin
     -fno-tree-loop-distribute-patterns)
   if(TAVREL_ARCH STREQUAL x86)
+    # No exception passes through the library; x64 keeps its unwind tables, which Windows uses.
+    target_compile_options(Keytrap PRIVATE -fno-asynchronous-unwind-tables)
     set(KEYTRAP_ENTRY _DllMain@12)
   else()
     set(KEYTRAP_ENTRY DllMain)

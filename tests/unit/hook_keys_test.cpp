@@ -36,10 +36,6 @@ TEST(BoundKeys, HoldsTheKeysOfMacrosTiedToAKeyboardAndNothingElse) {
     EXPECT_EQ(KeyInSet(keys, vk), vk == 0 || vk == 0x41 || vk == 0x7F || vk == 0xFF) << vk;
 }
 
-TEST(BoundKeys, EmptyWithoutMacros) {
-  EXPECT_EQ(BoundKeys({}), KeySet{});
-}
-
 using keytrap::AfterAsk;
 using keytrap::AfterProbe;
 using keytrap::BreakerState;

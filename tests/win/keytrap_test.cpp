@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <cstdio>
 #include <initializer_list>
@@ -13,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/win/HookThread.h"
 #include "input/Keytrap.h"
 
 namespace {
@@ -243,6 +245,47 @@ std::vector<DWORD> KeySet(std::initializer_list<BYTE> keys) {
   std::vector<DWORD> words(8, 0);
   for (BYTE vk : keys) words[vk / 32] |= 1u << (vk % 32);
   return words;
+}
+
+// The hook thread of the program: sets the hook on a thread of its own, removes it while no key
+// is to be asked and sets it again once one is.
+TEST_F(Keytrap, HookThreadHooksOnlyWhileSomeKeyIsAsked) {
+  ASSERT_TRUE(FreeHook());  // the thread sets its own
+  HookThread thread;
+  ASSERT_TRUE(thread.Start(arbiter_.hwnd, kHookMessage));
+  arbiter_.Swallow = {'P'};
+  const std::string pDown = "DOWN " + std::to_string('P');
+  // The keys are applied on the thread a moment later: press until the effect shows.
+  auto pressUntil = [&](auto shows) {
+    return WaitFor([&] {
+      target_.Clear();
+      arbiter_.Notes.clear();
+      Tap('P');
+      Settle();
+      return shows();
+    });
+  };
+  EXPECT_TRUE(pressUntil([&] { return !target_.Saw(pDown); })) << "every key is asked until the keys are given";
+
+  auto words = [](std::initializer_list<BYTE> keys) {
+    std::array<uint32_t, 8> set{};
+    for (BYTE vk : keys) set[vk / 32] |= 1u << (vk % 32);
+    return set;
+  };
+  thread.SetKeys(words({}), false);
+  EXPECT_TRUE(pressUntil([&] { return target_.Saw(pDown) && arbiter_.Notes.empty(); }))
+      << "nothing to ask: no hook, no question";
+
+  thread.SetKeys(words({'P'}), false);
+  EXPECT_TRUE(pressUntil([&] { return !target_.Saw(pDown); })) << "a bound key: hooked again";
+  EXPECT_EQ(arbiter_.Keys(), (std::vector<WPARAM>{'P'})) << "the unbound sentinel is not asked";
+
+  thread.Stop();
+  target_.Clear();
+  Tap('P');
+  Settle();
+  EXPECT_TRUE(target_.Saw(pDown)) << "stopping the thread removes the hook";
+  EXPECT_FALSE(FreeHook()) << "no hook left behind";
 }
 
 // One press decides once: whatever the window answers to the repeats, the repeats and the key-up
