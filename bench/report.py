@@ -78,6 +78,23 @@ def main():
         rows.append(("peak memory (Wine x64)", st["peak_kb"] / 1024, "MiB",
                      "minimal Win32 window program", st["baseline_peak_kb"] / 1024))
 
+        print("typing with the hook under Wine...", file=sys.stderr)
+        js = os.path.join(tmp, "typing.json")
+        subprocess.run([sys.executable, os.path.join(HERE, "typing.py"), "--build", a.win,
+                        "--runs", str(a.runs), "--json", js], check=True, stdout=subprocess.DEVNULL)
+        with open(js) as f:
+            ty = json.load(f)
+        without = ty["without"] / 1e3
+        for case, what in (("none", "Tavrel without macros"), ("other", "Tavrel, 1,000 macros on other keys"),
+                           ("bound", "Tavrel, the typed key bound (every key asked)")):
+            rows.append((f"typing {ty['keys']} keys, {what} (Wine x64)", ty[case] / 1e3, "ms",
+                         "the same typing without Tavrel", without))
+        rows.append(("hook question answered, p99 (Wine x64)", ty["ask_p99_us"], "us",
+                     "WM_NULL round trip to the same window, p99", ty["null_p99_us"]))
+
+    rows.append(("Keytrap.dll size (x64)", os.path.getsize(os.path.join(a.win, "Keytrap.dll")) / 1024, "KiB",
+                 "minimal Win32 window program", os.path.getsize(os.path.join(a.win, "tools", "minwindow.exe")) / 1024))
+
     def fmt(v):
         return f"{v:,.1f}" if v < 1000 else f"{v:,.0f}"
 
