@@ -84,11 +84,14 @@ def main():
                         "--runs", str(a.runs), "--json", js], check=True, stdout=subprocess.DEVNULL)
         with open(js) as f:
             ty = json.load(f)
-        without = ty["without"] / 1e3
-        for case, what in (("none", "Tavrel without macros"), ("other", "Tavrel, 1,000 macros on other keys"),
+        typing = f"typing {ty['keys']} keys"
+        without = ("the same typing without Tavrel", ty["without"] / 1e3)
+        for case, what in (("none", "Tavrel without macros (no hook)"), ("other", "Tavrel, 1,000 macros on other keys"),
                            ("bound", "Tavrel, the typed key bound (every key asked)")):
-            rows.append((f"typing {ty['keys']} keys, {what} (Wine x64)", ty[case] / 1e3, "ms",
-                         "the same typing without Tavrel", without))
+            rows.append((f"{typing}, {what} (Wine x64)", ty[case] / 1e3, "ms", *without))
+        # The hook's own share: the same program with and without the hook set.
+        rows.append((f"{typing}, Tavrel, 1,000 macros on other keys (Wine x64)", ty["other"] / 1e3, "ms",
+                     "Tavrel without macros (no hook)", ty["none"] / 1e3))
         rows.append(("hook question answered, p99 (Wine x64)", ty["ask_p99_us"], "us",
                      "WM_NULL round trip to the same window, p99", ty["null_p99_us"]))
 

@@ -239,12 +239,14 @@ TEST_F(Keytrap, SetHookAgainMovesTheNotificationsToTheNewWindow) {
   EXPECT_FALSE(target_.Saw("DOWN 69"));
 }
 
-
 // The keys the hook asks about: bit (vk % 32) of word vk / 32.
-std::vector<DWORD> KeySet(std::initializer_list<BYTE> keys) {
-  std::vector<DWORD> words(8, 0);
+std::array<uint32_t, 8> KeySet(std::initializer_list<BYTE> keys) {
+  std::array<uint32_t, 8> words{};
   for (BYTE vk : keys) words[vk / 32] |= 1u << (vk % 32);
   return words;
+}
+bool AskAbout(const std::array<uint32_t, 8>& keys, bool everyKey) {
+  return SetHookKeys(reinterpret_cast<const DWORD*>(keys.data()), everyKey) != FALSE;
 }
 
 // The hook thread of the program: sets the hook on a thread of its own, removes it while no key
@@ -267,16 +269,11 @@ TEST_F(Keytrap, HookThreadHooksOnlyWhileSomeKeyIsAsked) {
   };
   EXPECT_TRUE(pressUntil([&] { return !target_.Saw(pDown); })) << "every key is asked until the keys are given";
 
-  auto words = [](std::initializer_list<BYTE> keys) {
-    std::array<uint32_t, 8> set{};
-    for (BYTE vk : keys) set[vk / 32] |= 1u << (vk % 32);
-    return set;
-  };
-  thread.SetKeys(words({}), false);
+  thread.SetKeys(KeySet({}), false);
   EXPECT_TRUE(pressUntil([&] { return target_.Saw(pDown) && arbiter_.Notes.empty(); }))
       << "nothing to ask: no hook, no question";
 
-  thread.SetKeys(words({'P'}), false);
+  thread.SetKeys(KeySet({'P'}), false);
   EXPECT_TRUE(pressUntil([&] { return !target_.Saw(pDown); })) << "a bound key: hooked again";
   EXPECT_EQ(arbiter_.Keys(), (std::vector<WPARAM>{'P'})) << "the unbound sentinel is not asked";
 
@@ -347,7 +344,7 @@ TEST_F(Keytrap, RepeatsOfAPressThatBeganUnseenPassUnasked) {
 }
 
 TEST_F(Keytrap, OnlyBoundKeysAreAskedUnlessEveryKeyIsAsked) {
-  ASSERT_TRUE(SetHookKeys(KeySet({'J', VK_F8}).data(), FALSE));
+  ASSERT_TRUE(AskAbout(KeySet({'J', VK_F8}), false));
   arbiter_.Swallow = {'J'};
   // Every other key the keyboard has, 200 presses of them.
   const BYTE unbound[] = {'A', 'K', 'Q', 'Z', '1', '0', VK_SPACE, VK_RETURN, VK_F1, VK_F12};
@@ -359,7 +356,7 @@ TEST_F(Keytrap, OnlyBoundKeysAreAskedUnlessEveryKeyIsAsked) {
   EXPECT_FALSE(target_.Saw("DOWN 74"));
 
   // Learning a key or logging: every key is asked again.
-  ASSERT_TRUE(SetHookKeys(KeySet({}).data(), TRUE));
+  ASSERT_TRUE(AskAbout(KeySet({}), true));
   arbiter_.Notes.clear();
   target_.Clear();
   Tap('K');
@@ -368,7 +365,7 @@ TEST_F(Keytrap, OnlyBoundKeysAreAskedUnlessEveryKeyIsAsked) {
 }
 
 TEST_F(Keytrap, SetHookAsksEveryKeyUntilTheKeysAreGiven) {
-  ASSERT_TRUE(SetHookKeys(KeySet({}).data(), FALSE));
+  ASSERT_TRUE(AskAbout(KeySet({}), false));
   ASSERT_TRUE(SetHook(arbiter_.hwnd, kHookMessage));  // a fresh start of the same owner
   Tap('L');
   Settle();
@@ -396,7 +393,7 @@ bool WaitWithoutAnswering(Pred done, DWORD boundMs = 15000) {
 }
 
 TEST_F(Keytrap, AWindowThatDoesNotAnswerHoldsUpOnlyItsBoundKeysAndIsAskedAgainOnceItAnswers) {
-  ASSERT_TRUE(SetHookKeys(KeySet({'M', VK_F8}).data(), FALSE));
+  ASSERT_TRUE(AskAbout(KeySet({'M', VK_F8}), false));
   arbiter_.Swallow = {'M'};
   // The arbiter's thread stops answering from here on.
   Tap('N');
