@@ -2,6 +2,7 @@
 // keybd_event into a window of another thread that has the focus.
 #include <windows.h>
 
+#include <aclapi.h>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -16,6 +17,7 @@
 
 #include "app/win/HookThread.h"
 #include "input/Keytrap.h"
+#include "keytrap/KeytrapShared.h"
 
 namespace {
 
@@ -413,6 +415,53 @@ TEST_F(Keytrap, AWindowThatDoesNotAnswerHoldsUpOnlyItsBoundKeysAndIsAskedAgainOn
     target_.Clear();
   }
   EXPECT_TRUE(swallowed) << "the hook never asked the window again";
+}
+
+// What every hooked program maps: nobody below medium integrity writes either block, and only the
+// user who runs Tavrel writes the one that names the window.
+TEST_F(Keytrap, SharedBlocksCarryTheirProtection) {
+  struct Case {
+    const wchar_t* name;
+    bool everyoneWrites;
+  };
+  BYTE everyone[SECURITY_MAX_SID_SIZE];
+  DWORD everyoneSize = sizeof everyone;
+  ASSERT_TRUE(CreateWellKnownSid(WinWorldSid, nullptr, everyone, &everyoneSize));
+  for (const Case& c : {Case{keytrap::kControlName, false}, Case{keytrap::kPressName, true}}) {
+    SCOPED_TRACE(c.everyoneWrites ? "press block" : "control block");
+    HANDLE block = OpenFileMappingW(READ_CONTROL, FALSE, c.name);
+    ASSERT_NE(block, nullptr);
+    PACL dacl = nullptr, sacl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    ASSERT_EQ(GetSecurityInfo(block, SE_KERNEL_OBJECT, DACL_SECURITY_INFORMATION | LABEL_SECURITY_INFORMATION,
+                              nullptr, nullptr, &dacl, &sacl, &descriptor),
+              static_cast<DWORD>(ERROR_SUCCESS));
+    CloseHandle(block);
+    ASSERT_NE(dacl, nullptr) << "a block without a DACL is open to everybody";
+    ACCESS_MASK everyoneMask = 0;
+    for (WORD i = 0; i < dacl->AceCount; ++i) {
+      void* ace = nullptr;
+      ASSERT_TRUE(GetAce(dacl, i, &ace));
+      auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(ace);
+      if (allowed->Header.AceType == ACCESS_ALLOWED_ACE_TYPE && EqualSid(&allowed->SidStart, everyone))
+        everyoneMask |= allowed->Mask;
+    }
+    EXPECT_TRUE(everyoneMask & SECTION_MAP_READ) << "every hooked program reads it";
+    EXPECT_EQ((everyoneMask & SECTION_MAP_WRITE) != 0, c.everyoneWrites);
+    DWORD level = 0, policy = 0;
+    for (WORD i = 0; sacl && i < sacl->AceCount; ++i) {
+      void* ace = nullptr;
+      ASSERT_TRUE(GetAce(sacl, i, &ace));
+      auto* label = static_cast<SYSTEM_MANDATORY_LABEL_ACE*>(ace);
+      if (label->Header.AceType != SYSTEM_MANDATORY_LABEL_ACE_TYPE) continue;
+      PSID sid = &label->SidStart;
+      level = *GetSidSubAuthority(sid, *GetSidSubAuthorityCount(sid) - 1u);
+      policy = label->Mask;
+    }
+    EXPECT_GE(level, static_cast<DWORD>(SECURITY_MANDATORY_MEDIUM_RID));
+    EXPECT_TRUE(policy & SYSTEM_MANDATORY_LABEL_NO_WRITE_UP);
+    LocalFree(descriptor);
+  }
 }
 
 // Another process that holds the hook keeps it: two owners would ask each other's windows.

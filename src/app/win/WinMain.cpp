@@ -14,44 +14,65 @@ namespace {
 
 constexpr char kInstanceMutex[] = "Local\\Tavrel.Instance";
 
-// The running instance may still be making its window: look for it a while.
-void ShowRunningInstance() {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    if (HWND running = FindWindowA(TAVREL_FORM_CLASS, nullptr)) {
-      if (IsIconic(running)) ShowWindow(running, SW_RESTORE);
-      SetForegroundWindow(running);
-      return;
-    }
-    Sleep(50);
-  }
+bool ProcessAlive(DWORD processId) {
+  HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, processId);
+  if (!process) return false;
+  const bool alive = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+  CloseHandle(process);
+  return alive;
 }
 
-// Closes the instance mutex at the end of WinMain, after the window is gone.
-class InstanceMutex {
+// The window of a running instance; null while there is none, or only one whose process ends.
+HWND RunningWindow() {
+  HWND window = FindWindowA(TAVREL_FORM_CLASS, nullptr);
+  DWORD processId = 0;
+  if (!window || !GetWindowThreadProcessId(window, &processId) || !ProcessAlive(processId)) return nullptr;
+  return window;
+}
+
+// Owned by the running instance for its whole life, and released when it ends, however it ends.
+// Decides whether this start is the one instance: the mutex is free (or left by an instance that
+// was killed), or another instance runs. An instance that is just ending may still hold it for a
+// moment, and one that is just starting has no window yet: both are waited for a while.
+class SingleInstance {
  public:
-  InstanceMutex() : Handle_(CreateMutexA(nullptr, FALSE, kInstanceMutex)), First_(GetLastError() != ERROR_ALREADY_EXISTS) {}
-  ~InstanceMutex() {
-    if (Handle_) CloseHandle(Handle_);
+  SingleInstance() : Mutex_(CreateMutexA(nullptr, FALSE, kInstanceMutex)) {
+    if (!Mutex_) {
+      Owned_ = true;  // a mutex that cannot be made does not keep the program from starting
+      return;
+    }
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      const DWORD wait = WaitForSingleObject(Mutex_, attempt == 0 ? 0 : 100);
+      if (wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED) {
+        Owned_ = true;
+        return;
+      }
+      if (HWND running = RunningWindow()) {
+        if (IsIconic(running)) ShowWindow(running, SW_RESTORE);
+        SetForegroundWindow(running);
+        return;
+      }
+    }
   }
-  InstanceMutex(const InstanceMutex&) = delete;
-  InstanceMutex& operator=(const InstanceMutex&) = delete;
-  // False when another instance holds the name. A mutex that cannot be made at all does not keep
-  // the program from starting.
-  bool First() const { return !Handle_ || First_; }
+  ~SingleInstance() {
+    if (!Mutex_) return;
+    if (Owned_) ReleaseMutex(Mutex_);
+    CloseHandle(Mutex_);
+  }
+  SingleInstance(const SingleInstance&) = delete;
+  SingleInstance& operator=(const SingleInstance&) = delete;
+  bool Owned() const { return Owned_; }
 
  private:
-  HANDLE Handle_;
-  bool First_;
+  HANDLE Mutex_;
+  bool Owned_ = false;
 };
 
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
-  InstanceMutex single;
-  if (!single.First()) {
-    ShowRunningInstance();
-    return 0;
-  }
+  SingleInstance single;
+  if (!single.Owned()) return 0;
   std::vector<std::string> args;
   for (int i = 1; i < __argc; ++i) args.emplace_back(__argv[i]);
   TTavrelForm form(std::move(args));
