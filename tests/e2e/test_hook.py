@@ -50,7 +50,6 @@ def test_stopped_program_holds_up_no_unbound_key_and_a_bound_key_only_for_the_bo
         return target.chars().count("ab") > fired_before
 
     wait_until(fires_again, timeout=30, interval=0.2, what="the macro to fire again")
-    assert target.chars().count("ab") >= fired_before + 1
     print(f"  stopped Tavrel: unbound key arrived after {unbound_s * 1000:.0f} ms, bound key after"
           f" {bound_s * 1000:.0f} ms, the next unbound key after {after_s * 1000:.0f} ms; presses of the"
           f" trigger that passed while the hook found the window again:"
