@@ -7,8 +7,8 @@
 // configuration, typing a long sequence). This thread does nothing but pump messages, so those
 // calls run here at once and reach the window across threads, with the hook's bounded wait.
 //
-// While no key is to be asked, the thread removes the hook altogether: the library is then in no
-// other program, and typing costs exactly what it costs without Tavrel.
+// While no key is to be asked, the thread removes the hook altogether: no program then runs it,
+// and typing costs what it costs without Tavrel.
 #include <windows.h>
 
 #include <array>
