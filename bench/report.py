@@ -90,6 +90,25 @@ def main():
                      "plain key-down to the target, slowest", la["plain_max_ms"]))
         rows.append((f"{la['storm']:,} triggers with no pause: fired, in order (Wine x64)", la["storm_fired"],
                      "firings", "triggers pressed", la["storm"]))
+        print("typing with the hook under Wine...", file=sys.stderr)
+        js = os.path.join(tmp, "typing.json")
+        subprocess.run([sys.executable, os.path.join(HERE, "typing.py"), "--build", a.win,
+                        "--runs", str(a.runs), "--json", js], check=True, stdout=subprocess.DEVNULL)
+        with open(js) as f:
+            ty = json.load(f)
+        typing = f"typing {ty['keys']} keys"
+        without = ("the same typing without Tavrel", ty["without"] / 1e3)
+        for case, what in (("none", "Tavrel without macros (no hook)"), ("other", "Tavrel, 1,000 macros on other keys"),
+                           ("bound", "Tavrel, the typed key bound (every key asked)")):
+            rows.append((f"{typing}, {what} (Wine x64)", ty[case] / 1e3, "ms", *without))
+        # The hook's own share: the same program with and without the hook set.
+        rows.append((f"{typing}, Tavrel, 1,000 macros on other keys (Wine x64)", ty["other"] / 1e3, "ms",
+                     "Tavrel without macros (no hook)", ty["none"] / 1e3))
+        rows.append(("hook question answered, p99 (Wine x64)", ty["ask_p99_us"], "us",
+                     "WM_NULL round trip to the same window, p99", ty["null_p99_us"]))
+
+    rows.append(("Keytrap.dll size (x64)", os.path.getsize(os.path.join(a.win, "Keytrap.dll")) / 1024, "KiB",
+                 "minimal Win32 window program", os.path.getsize(os.path.join(a.win, "tools", "minwindow.exe")) / 1024))
 
     def fmt(v):
         return f"{v:,.1f}" if v < 1000 else f"{v:,.0f}"

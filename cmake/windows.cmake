@@ -17,7 +17,25 @@ set_target_properties(Keytrap PROPERTIES PREFIX "" OUTPUT_NAME Keytrap)
 target_include_directories(Keytrap PRIVATE ${CMAKE_BINARY_DIR}/generated ${CMAKE_SOURCE_DIR}/src/app/win)
 target_compile_definitions(Keytrap PRIVATE ${TAVREL_WIN_DEFINES} KEYTRAP_BUILD)
 target_compile_options(Keytrap PRIVATE ${TAVREL_WARNINGS})
-target_link_libraries(Keytrap PRIVATE user32)
+# Loaded into every program on the desktop: no C or C++ runtime, kernel32 and user32 only, no
+# exceptions, its own entry point, stripped. A call that needs a runtime fails the link.
+if(NOT MSVC)
+  target_compile_options(Keytrap PRIVATE -Os -fno-exceptions -fno-rtti -fno-stack-protector -fno-builtin
+    -fno-tree-loop-distribute-patterns)
+  if(TAVREL_ARCH STREQUAL x86)
+    # No exception passes through the library; x64 keeps its unwind tables, which Windows uses.
+    target_compile_options(Keytrap PRIVATE -fno-asynchronous-unwind-tables)
+    set(KEYTRAP_ENTRY _DllMain@12)
+  else()
+    set(KEYTRAP_ENTRY DllMain)
+  endif()
+  target_link_options(Keytrap PRIVATE -nostdlib -Wl,--entry,${KEYTRAP_ENTRY} -Wl,-s)
+  target_link_libraries(Keytrap PRIVATE kernel32 user32)
+else()
+  target_compile_options(Keytrap PRIVATE /GS- /EHs-c-)
+  target_link_options(Keytrap PRIVATE /NODEFAULTLIB /ENTRY:DllMain)
+  target_link_libraries(Keytrap PRIVATE kernel32 user32)
+endif()
 if(TAVREL_ARCH STREQUAL x86)
   # The DLL exports SetHook/FreeHook without the @n suffix; the import library maps the
   # decorated names the compiler emits (_SetHook@8) onto them.

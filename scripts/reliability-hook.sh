@@ -12,7 +12,7 @@ build=$(cd "${1:-$root/build/x64}" && pwd)
 source "$root/scripts/wine-env.sh"
 tavrel_display
 tavrel_wine_prefix x64
-bound_ms=5000
+bound_ms=300  # the hook library's wait for an answer
 work=$(mktemp -d /tmp/tavrel-hookrel-XXXXXX)
 hostlog=$work/host.txt
 keylog=$work/keys.txt
@@ -95,8 +95,9 @@ done
 kill -CONT "$host_pid"
 echo "host continued (kill -CONT):"
 hooks=$(count "HOOK 70" "$hostlog")
-# After a host that did not answer, the hook lets keys pass unasked and looks again at most every
-# 250 ms: type until a key finds the host answering (each key still arrives at once).
+# After a host that did not answer, the hook lets keys pass unasked and asks again once the host
+# answered a few looks in a row, 250 ms apart: type until a key finds the host answering (each key
+# still arrives at once).
 start=$(now_ms)
 presses=0
 while :; do

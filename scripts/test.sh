@@ -39,6 +39,15 @@ if ! scripts/build.sh native x64 x86; then
 fi
 rm -rf "$results"; mkdir -p "$results"
 
+stage "hook library image, x64 and x86 (read from the files)"
+for arch in x64 x86; do
+  if python3 tests/pe/check_keytrap.py "build/$arch" "$arch"; then
+    passed=$((passed + 1)); echo "== hook library image $arch: passed"
+  else
+    failed=$((failed + 1)); echo "== hook library image $arch: FAILED"
+  fi
+done
+
 stage "native unit tests (ASan, UBSan)"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   build/native/unit_tests --gtest_output="xml:$results/native.xml" --gtest_brief=1

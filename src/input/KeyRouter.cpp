@@ -24,6 +24,7 @@ void KeyRouter::OnRawInput(const RawKeyInput& input, uint32_t timeMs) {
   if (!Scanning_) return;
   // Learn mode ends with any counted key-down, captured or not.
   Scanning_ = false;
+  View_.HookKeysChanged();
   TKeyboardMacro* selected = keyboard ? View_.SelectedMacro() : nullptr;
   if (selected) {
     selected->KeyboardName = keyboard->Name;
@@ -36,9 +37,15 @@ void KeyRouter::OnRawInput(const RawKeyInput& input, uint32_t timeMs) {
   View_.LearnModeEnded(selected != nullptr);
 }
 
+void KeyRouter::StartLearnMode() {
+  Scanning_ = true;
+  View_.HookKeysChanged();
+}
+
 void KeyRouter::CancelLearnMode() {
   if (!Scanning_) return;
   Scanning_ = false;
+  View_.HookKeysChanged();
   View_.LearnModeEnded(false);
 }
 
@@ -95,6 +102,7 @@ void KeyRouter::MacrosChanged() {
   for (auto& list : ByKey_) list.clear();
   for (const auto& macro : Macros_)
     if (macro->KeyCode >= 0 && macro->KeyCode < 256) ByKey_[static_cast<std::size_t>(macro->KeyCode)].push_back(macro.get());
+  View_.HookKeysChanged();
 }
 
 TKeyboardMacro* KeyRouter::Match(uint16_t key, uint32_t device) const {

@@ -52,6 +52,8 @@ class RouterView {
   virtual void LearnModeEnded(bool captured) = 0;
   virtual bool LoggingOn() const = 0;
   virtual void Log(const std::string& line) = 0;
+  // The keys worth asking about changed: a macro's key or keyboard, the list, or learn mode.
+  virtual void HookKeysChanged() {}
 };
 
 struct HookAnswer {
@@ -83,7 +85,7 @@ class KeyRouter {
   // One bit per virtual key that some macro tied to an attached keyboard has.
   std::array<uint8_t, 32> BoundKeys() const;
 
-  void StartLearnMode() { Scanning_ = true; }
+  void StartLearnMode();
   // Ends learn mode without a capture (the user backed out).
   void CancelLearnMode();
   bool Scanning() const { return Scanning_; }

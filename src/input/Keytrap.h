@@ -1,14 +1,26 @@
 #pragma once
-// The two exports of Keytrap.dll, linked as an ordinary import.
+// The exports of Keytrap.dll, linked as an ordinary import. All are stdcall with undecorated
+// names on both architectures.
+//
+// SetHook(window, message)   sets the hook; `message` (a private message, WM_USER or above) is
+//     sent to `window` for key presses: wParam = virtual key, lParam = the key message's lParam
+//     (repeat count, scan code, extended and previous-state bits); answer -1 to swallow the press.
+//     Until SetHookKeys narrows it, every key is asked. Fails while another running process
+//     holds the hook.
+// SetHookKeys(keys, askEveryKey)   the keys to ask about: 8 words, bit (vk % 32) of word vk / 32;
+//     every other key passes unasked, unless askEveryKey. Only after SetHook succeeded.
+// FreeHook()   removes the hook.
 #ifdef _WIN32
 #include <windows.h>
 extern "C" {
 #ifdef KEYTRAP_BUILD
-__declspec(dllexport) BOOL WINAPI SetHook(HWND window, UINT message);
-__declspec(dllexport) BOOL WINAPI FreeHook();
+#define KEYTRAP_API __declspec(dllexport)
 #else
-__declspec(dllimport) BOOL WINAPI SetHook(HWND window, UINT message);
-__declspec(dllimport) BOOL WINAPI FreeHook();
+#define KEYTRAP_API __declspec(dllimport)
 #endif
+KEYTRAP_API BOOL WINAPI SetHook(HWND window, UINT message);
+KEYTRAP_API BOOL WINAPI SetHookKeys(const DWORD* boundKeys, BOOL askEveryKey);
+KEYTRAP_API BOOL WINAPI FreeHook();
+#undef KEYTRAP_API
 }
 #endif

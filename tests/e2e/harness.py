@@ -288,8 +288,11 @@ class Context:
     def cleanup(self):
         for p in self._probes:
             p.close()
-        subprocess.run([os.path.join(os.path.dirname(self.wine), "wineserver"), "-k"], env=self.env,
-                       capture_output=True)
+        wineserver = os.path.join(os.path.dirname(self.wine), "wineserver")
+        subprocess.run([wineserver, "-k"], env=self.env, capture_output=True)
+        # Until the old server is gone, the next test's programs would still join it and meet this
+        # test's Tavrel, which a second start only brings to the front.
+        subprocess.run([wineserver, "-w"], env=self.env, capture_output=True, timeout=60)
         for proc in self._procs:
             try:
                 proc.wait(timeout=10)

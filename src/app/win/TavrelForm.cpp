@@ -426,7 +426,7 @@ void TTavrelForm::FormCreate() {
 
 bool TTavrelForm::FormCloseQuery() {
   if (Core_.HookSet) {
-    FreeHook();
+    Hook_.Stop();
     Core_.HookSet = false;
   }
   SaveConfig();  // a failure leaves as an exception: the window stays open

@@ -10,6 +10,7 @@
 #include "app/TavrelCore.h"
 #include "input/KeyRouter.h"
 #include "input/win/RawInputQueue.h"
+#include "HookThread.h"
 #include "model/Keyboard.h"
 #include "model/KeyboardMacro.h"
 #include "sim/SimTypes.h"
@@ -27,6 +28,7 @@ class FormRouterView final : public RouterView {
   TKeyboardMacro* SelectedMacro() override;
   void ShowTestKey(const THIDKeyboard* keyboard, uint16_t virtualKey) override;
   void LearnModeEnded(bool captured) override;
+  void HookKeysChanged() override;
   bool LoggingOn() const override;
   void Log(const std::string& line) override;
 
@@ -86,6 +88,9 @@ class TTavrelForm {
   void WaitForTypedKeys();
   // Dispatches messages while `condition` holds, for at most `maxMs`.
   void PumpWhile(const std::function<bool()>& condition, unsigned maxMs);
+  // Tells the hook library which keys to ask about: the bound ones, or every key while a key is
+  // being learnt or the Debug log tab shows them all.
+  void UpdateHookKeys();
 
   // --- macros and configuration ---
   void RelinkMacros(THIDKeyboard* keyboard);
@@ -153,6 +158,7 @@ class TTavrelForm {
   bool DebugTabVisible_ = false;
   struct Resources;
   std::unique_ptr<Resources> Res_;  // fonts, image lists, brushes: released with the window
+  HookThread Hook_;
 };
 
 // The program's single main window, reached by the simulator dispatch callback.

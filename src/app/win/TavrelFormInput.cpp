@@ -80,7 +80,8 @@ void TTavrelForm::RegisterRawInput() {
 
 void TTavrelForm::InstallHook() {
   if (Core_.HookSet) return;
-  Core_.HookSet = (SetHook(Handle_, WM_HOOKKEY) & 0xFF) != 0;
+  Core_.HookSet = Hook_.Start(Handle_, WM_HOOKKEY);
+  UpdateHookKeys();
   if (Core_.HookSet) {
     LogDebug(kLogHookSet);
     SetStatusText(1, "Keyb hook OK");
@@ -101,6 +102,8 @@ void FormRouterView::LearnModeEnded(bool captured) {
   ShowWindow(Form_.SplashPanel, SW_HIDE);
   if (captured) Form_.ShowSelectedMacro();
 }
+
+void FormRouterView::HookKeysChanged() { Form_.UpdateHookKeys(); }
 
 bool FormRouterView::LoggingOn() const { return Form_.LoggingOn(); }
 
