@@ -18,10 +18,6 @@ HookKeyInfo HookKeyInfo::FromLParam(uint32_t lParam) {
   return info;
 }
 
-bool PendingKeyDowns::HasSynthetic() const {
-  return std::any_of(Queue_.begin(), Queue_.end(), [](const PendingKeyDown& e) { return e.Synthetic; });
-}
-
 bool PendingKeyDowns::IsHeld(uint32_t device, uint16_t vk) const {
   return std::find(Held_.begin(), Held_.end(), std::make_pair(device, vk)) != Held_.end();
 }
@@ -47,7 +43,7 @@ void PendingKeyDowns::Expire(uint32_t nowMs) {
   }
 }
 
-PendingKeyDown* PendingKeyDowns::Add(const RawKeyInput& record, uint32_t arrivedMs, uint32_t nowMs) {
+PendingKeyDown* PendingKeyDowns::Add(const RawKeyInput& record, uint32_t arrivedMs, uint32_t nowMs, bool wait) {
   Expire(nowMs);
   if (IsKeyUpRecord(record)) {
     SetHeld(record.Device, record.VKey, false);
@@ -65,6 +61,7 @@ PendingKeyDown* PendingKeyDowns::Add(const RawKeyInput& record, uint32_t arrived
   entry.Repeat = IsHeld(record.Device, record.VKey);
   entry.Synthetic = IsSynthetic(record);
   SetHeld(record.Device, record.VKey, true);
+  if (!wait) return nullptr;
   if (Queue_.size() >= kPendingKeyDownCapacity) {
     Queue_.pop_front();
     ++DroppedByCapacity_;

@@ -52,9 +52,10 @@ struct HookKeyInfo {
 
 class PendingKeyDowns {
  public:
-  // Takes one raw record whose input happened at `arrivedMs`. Returns the waiting entry for a
-  // key-down (valid until the next call), null for anything else.
-  PendingKeyDown* Add(const RawKeyInput& record, uint32_t arrivedMs, uint32_t nowMs);
+  // Takes one raw record whose input happened at `arrivedMs`. A key-down waits when `wait` is
+  // set (no notification will come for a key the hook library does not ask about). Returns the
+  // waiting entry (valid until the next call), or null.
+  PendingKeyDown* Add(const RawKeyInput& record, uint32_t arrivedMs, uint32_t nowMs, bool wait = true);
 
   // Removes and returns the key-down a notification for `vk` belongs to: the oldest of that key,
   // preferring a first press for a first press and the same scan code. A first press never takes
@@ -63,9 +64,6 @@ class PendingKeyDowns {
   std::optional<PendingKeyDown> Take(uint16_t vk, const HookKeyInfo& info, uint32_t nowMs);
 
   std::size_t Size() const { return Queue_.size(); }
-  // True while one of our own key-downs waits for its notification: the program it was typed
-  // into has not taken it yet.
-  bool HasSynthetic() const;
   uint64_t DroppedByAge() const { return DroppedByAge_; }
   uint64_t DroppedByCapacity() const { return DroppedByCapacity_; }
 

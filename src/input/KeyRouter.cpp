@@ -15,7 +15,10 @@ uint32_t ArrivalTime(uint32_t timeMs, uint32_t nowMs) {
 
 void KeyRouter::OnRawInput(const RawKeyInput& input, uint32_t timeMs) {
   const uint32_t now = Source_.NowMs();
-  PendingKeyDown* pending = Pending_.Add(input, ArrivalTime(timeMs, now), now);
+  // The hook library asks only about keys that may matter; the others' records would wait in
+  // vain.
+  const bool asked = IsBound(input.VKey) || Scanning_ || View_.LoggingOn();
+  PendingKeyDown* pending = Pending_.Add(input, ArrivalTime(timeMs, now), now, asked);
   if (!IsCountedKeyDown(input)) return;
   LastDevice_ = input.Device;
   if (View_.LoggingOn()) View_.Log(RawInputLogLine(input));

@@ -125,6 +125,8 @@ void TTavrelForm::RunFirings() {
     std::optional<TMacroFiring> firing = Core_.TakeFiring();
     if (!firing) break;
     HWND typedInto = GetForegroundWindow();
+    TypedInto_ = typedInto;
+    EventsAtFiringStart_ = Keys_.EventsSent();
     try {
       FireMacro(*firing, Services());
     } catch (const std::exception& e) {
@@ -153,18 +155,20 @@ void TTavrelForm::PumpWhile(const std::function<bool()>& condition, unsigned max
 }
 
 void TTavrelForm::WaitForTypedKeys() {
-  // Injected keys go to the window that has the focus when they are taken from the queue, and a
-  // box takes the focus: a Shift-up it took would leave Shift down in the program typed into.
-  // Each of our key-downs is claimed by its hook notification once that program takes it; the
-  // key-ups behind the last one follow within a moment. Bounded, for keys no notification claims.
-  constexpr DWORD kSettleMs = 50;
-  DWORD quietSince = GetTickCount();
-  PumpWhile(
-      [&] {
-        if (Core_.Router().Pending().HasSynthetic()) quietSince = GetTickCount();
-        return GetTickCount() - quietSince < kSettleMs;
-      },
-      1000);
+  // Injected keys go to the window that has the focus when its program takes them from its
+  // queue, and a box takes the focus: a Shift-up it took would leave Shift down in that program.
+  // A message sent to the window is handled when its program next looks at its queue, before it
+  // takes the next key, so as many answered round trips as keys and the characters they make mean
+  // it has taken them all (an idle program answers them at once). Bounded, for one that stalls.
+  HWND target = TypedInto_;
+  if (!target || !IsWindow(target) || GetWindowThreadProcessId(target, nullptr) == GetCurrentThreadId()) return;
+  constexpr DWORD kLongestWaitMs = 1000;
+  const unsigned long steps = 2 * (Keys_.EventsSent() - EventsAtFiringStart_) + 1;
+  const DWORD start = GetTickCount();
+  for (unsigned long i = 0; i < steps && GetTickCount() - start < kLongestWaitMs; ++i) {
+    DWORD_PTR ignored = 0;
+    if (!SendMessageTimeoutA(target, WM_NULL, 0, 0, SMTO_NORMAL | SMTO_ABORTIFHUNG, kLongestWaitMs, &ignored)) break;
+  }
 }
 
 LRESULT TTavrelForm::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam) {

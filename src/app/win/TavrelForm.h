@@ -10,6 +10,7 @@
 #include "app/TavrelCore.h"
 #include "input/KeyRouter.h"
 #include "input/win/RawInputQueue.h"
+#include "sendkeys/win/Win32KeyboardApi.h"
 #include "HookThread.h"
 #include "model/Keyboard.h"
 #include "model/KeyboardMacro.h"
@@ -155,6 +156,9 @@ class TTavrelForm {
   Win32RawInputQueue RawQueue_;
   TavrelCore Core_{RawQueue_, RouterView_};
   bool Firing_ = false;  // RunFirings is running (a box it shows runs a nested message loop)
+  Win32KeyboardApi Keys_;
+  HWND TypedInto_ = nullptr;             // the window the running firing types into
+  unsigned long EventsAtFiringStart_ = 0;
   bool DebugTabVisible_ = false;
   struct Resources;
   std::unique_ptr<Resources> Res_;  // fonts, image lists, brushes: released with the window

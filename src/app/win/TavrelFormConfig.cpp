@@ -7,7 +7,6 @@
 #include "model/Config.h"
 #include "model/IniFile.h"
 #include "model/win/Win32FileStore.h"
-#include "sendkeys/win/Win32KeyboardApi.h"
 #include "sim/win/SimConnectBinding.h"
 
 void TTavrelForm::RelinkMacros(THIDKeyboard* keyboard) {
@@ -57,9 +56,7 @@ void TTavrelForm::SaveConfig() {
 }
 
 MacroServices TTavrelForm::Services() {
-  // The real keyboard keeps no state of its own, so one instance serves every call.
-  static Win32KeyboardApi keyboard;
-  keyboard.SetOwner(Handle_);
-  keyboard.SetBeforeMessage([this] { WaitForTypedKeys(); });
-  return MacroServices{&keyboard, LoadedSimFunctions()};
+  Keys_.SetOwner(Handle_);
+  Keys_.SetBeforeMessage([this] { WaitForTypedKeys(); });
+  return MacroServices{&Keys_, LoadedSimFunctions()};
 }

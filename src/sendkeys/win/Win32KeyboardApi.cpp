@@ -7,6 +7,7 @@
 
 void Win32KeyboardApi::KeybdEvent(uint8_t virtualKey, uint8_t scanCode, uint32_t flags, uintptr_t extraInfo) {
   keybd_event(virtualKey, scanCode, flags, static_cast<ULONG_PTR>(extraInfo));
+  ++EventsSent_;
 }
 
 uint16_t Win32KeyboardApi::VkKeyScan(char ch) { return static_cast<uint16_t>(VkKeyScanA(ch)); }

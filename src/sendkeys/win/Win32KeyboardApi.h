@@ -11,6 +11,8 @@ class Win32KeyboardApi final : public KeyboardApi {
   void SetOwner(void* window) { Owner_ = window; }
   // Runs before each message box, to let the keys already sent reach their window first.
   void SetBeforeMessage(std::function<void()> wait) { BeforeMessage_ = std::move(wait); }
+  // Key events sent so far.
+  unsigned long EventsSent() const { return EventsSent_; }
   void KeybdEvent(uint8_t virtualKey, uint8_t scanCode, uint32_t flags, uintptr_t extraInfo) override;
   uint16_t VkKeyScan(char ch) override;
   uint32_t MapVirtualKey(uint32_t code, uint32_t mapType) override;
@@ -23,4 +25,5 @@ class Win32KeyboardApi final : public KeyboardApi {
  private:
   void* Owner_ = nullptr;
   std::function<void()> BeforeMessage_;
+  unsigned long EventsSent_ = 0;
 };
