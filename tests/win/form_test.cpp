@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -113,6 +115,54 @@ std::string StaticTexts(HWND box) {
 
 bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
+std::string FileText(const std::string& path) {
+  std::string bytes;
+  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
+    std::fclose(f);
+  }
+  return bytes;
+}
+
+// Answers, from a thread of its own, the message boxes this process shows: records each box's
+// title and text, runs `before` with the box's number, then presses the next of `buttons` (the
+// last one again for any further box).
+class BoxAnswerer {
+ public:
+  explicit BoxAnswerer(std::vector<int> buttons, std::function<void(size_t)> before = {})
+      : buttons_(std::move(buttons)), before_(std::move(before)), thread_([this] { Run(); }) {}
+  ~BoxAnswerer() { Stop(); }
+  // Stops answering; the boxes seen so far, each as "title|text".
+  std::vector<std::string> Stop() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    return seen_;
+  }
+
+ private:
+  void Run() {
+    while (!stop_) {
+      HWND box = OwnMessageBox();
+      if (!box) {
+        Sleep(10);
+        continue;
+      }
+      const size_t n = seen_.size();
+      seen_.push_back(Text(box) + "|" + StaticTexts(box));
+      if (before_) before_(n);
+      PostMessageA(box, WM_COMMAND, buttons_[std::min(n, buttons_.size() - 1)], 0);
+      for (int i = 0; i < 1000 && IsWindow(box); ++i) Sleep(10);  // gone before the next one is looked for
+    }
+  }
+  std::vector<int> buttons_;
+  std::function<void(size_t)> before_;
+  std::vector<std::string> seen_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
 // Runs one form; keeps a configuration file found beside the program out of the way and
 // removes whatever the form writes there.
 class FormTest : public ::testing::Test {
@@ -125,8 +175,14 @@ class FormTest : public ::testing::Test {
     if (Exists(Saved())) MoveFileA(Saved().c_str(), Ini().c_str());
   }
 
-  TTavrelForm& Open(std::vector<std::string> args) {
+  // `ini`: the content of a configuration file beside the program, if any.
+  TTavrelForm& Open(std::vector<std::string> args, const std::string* ini = nullptr) {
     if (Exists(Ini())) MoveFileA(Ini().c_str(), Saved().c_str());
+    if (ini) {
+      FILE* f = std::fopen(Ini().c_str(), "wb");
+      std::fwrite(ini->data(), 1, ini->size(), f);
+      std::fclose(f);
+    }
     form_ = std::make_unique<TTavrelForm>(std::move(args));
     TavrelForm = form_.get();
     EXPECT_TRUE(form_->Create(GetModuleHandleA(nullptr), SW_SHOWNOACTIVATE));
@@ -376,39 +432,90 @@ TEST_F(FormTest, ClosingSavesFreesTheObjectsAndDestroysTheWindow) {
   TTavrelForm& f = Open({});
   SendMessageA(f.Handle(), WM_COMMAND, MAKEWPARAM(IDA_NEWMACRO, BN_CLICKED), 0);
   HWND window = f.Handle();
-  // The session end asks the same question and leaves the window open.
+  const bool hooked = f.HookSet;
+  // The session end saves and leaves the window open, hook and all, in case the session goes on.
   EXPECT_EQ(SendMessageA(window, WM_QUERYENDSESSION, 0, 0), TRUE);
-  EXPECT_FALSE(f.HookSet);
+  EXPECT_NE(FileText(Ini()).find("Name=New Macro"), std::string::npos);
+  EXPECT_EQ(f.HookSet, hooked);
   EXPECT_TRUE(IsWindow(window));
+  DeleteFileA(Ini().c_str());
   SendMessageA(window, WM_CLOSE, 0, 0);
   EXPECT_FALSE(IsWindow(window));
+  EXPECT_NE(FileText(Ini()).find("Name=New Macro"), std::string::npos);
+  EXPECT_FALSE(f.HookSet);
   EXPECT_EQ(f.Handle(), nullptr);
   EXPECT_TRUE(f.Macros.empty());
   EXPECT_TRUE(f.Keyboards.empty());
 }
 
-// A configuration file that cannot be written: the error is shown, the window stays.
-TEST_F(FormTest, AFailedSaveShowsTheErrorAndKeepsTheWindowOpen) {
-  TTavrelForm& f = Open({});
-  ASSERT_TRUE(CreateDirectoryA(Ini().c_str(), nullptr));  // a folder where the file must go
-  std::atomic<bool> done{false};
-  std::string shown;
-  std::thread closer([&] {
-    for (int i = 0; i < 1000 && !done; ++i, Sleep(20)) {
-      if (HWND box = OwnMessageBox()) {
-        shown = StaticTexts(box);
-        PostMessageA(box, WM_COMMAND, IDOK, 0);
-        return;
-      }
+// A configuration file that cannot be written (here a folder stands where it must go): the
+// close asks, keeps the hook while it asks, and the user may try again or close without saving.
+TEST_F(FormTest, AFailedSaveAsksAndTheWindowClosesEitherWay) {
+  struct Case {
+    const char* what;
+    std::vector<int> buttons;
+    size_t fixedBeforeBox;  // the folder is removed before this box is answered
+    bool saved;
+  };
+  const Case cases[] = {
+      {"retry, retry once the folder is gone", {IDRETRY}, 1, true},
+      {"close without saving", {IDCANCEL}, 99, false},
+  };
+  for (const Case& c : cases) {
+    TTavrelForm& f = Open({});
+    SendMessageA(f.Handle(), WM_COMMAND, MAKEWPARAM(IDA_NEWMACRO, BN_CLICKED), 0);
+    ASSERT_TRUE(CreateDirectoryA(Ini().c_str(), nullptr)) << c.what;
+    const bool hooked = f.HookSet;
+    std::vector<bool> hookedDuringBox;
+    BoxAnswerer answerer(c.buttons, [&](size_t box) {
+      // The window's thread waits in the box; it wrote HookSet before showing it.
+      hookedDuringBox.push_back(f.HookSet);
+      if (box == c.fixedBeforeBox) RemoveDirectoryA(Ini().c_str());
+    });
+    HWND window = f.Handle();
+    SendMessageA(window, WM_CLOSE, 0, 0);
+    const std::vector<std::string> boxes = answerer.Stop();
+    EXPECT_FALSE(IsWindow(window)) << c.what;
+    ASSERT_EQ(boxes.size(), c.saved ? c.fixedBeforeBox + 1 : 1u) << c.what;
+    for (const std::string& box : boxes) {
+      EXPECT_EQ(box.rfind("Tavrel for FS|Unable to write to " + Ini(), 0), 0u) << box;
+      EXPECT_NE(box.find("Cancel to close without saving"), std::string::npos) << box;
     }
-  });
-  HWND window = f.Handle();
-  SendMessageA(window, WM_CLOSE, 0, 0);
-  done = true;
-  closer.join();
-  EXPECT_TRUE(IsWindow(window));
-  EXPECT_NE(shown.find("Unable to write to"), std::string::npos) << shown;
-  EXPECT_FALSE(f.HookSet);
+    EXPECT_EQ(hookedDuringBox, std::vector<bool>(boxes.size(), hooked)) << c.what;
+    EXPECT_FALSE(f.HookSet) << c.what;
+    EXPECT_EQ(FileText(Ini()).find("Name=New Macro") != std::string::npos, c.saved) << c.what;
+    TearDown();
+  }
+}
+
+TEST_F(FormTest, TheSessionEndNeverWaitsForAFailedSave) {
+  TTavrelForm& f = Open({"debug"});
+  ASSERT_TRUE(CreateDirectoryA(Ini().c_str(), nullptr));
+  const bool hooked = f.HookSet;
+  BoxAnswerer answerer({IDCANCEL});
+  EXPECT_EQ(SendMessageA(f.Handle(), WM_QUERYENDSESSION, 0, 0), TRUE);
+  EXPECT_EQ(answerer.Stop(), std::vector<std::string>{});
+  EXPECT_TRUE(IsWindow(f.Handle()));
+  EXPECT_EQ(f.HookSet, hooked);
+  EXPECT_NE(Text(f.Memo).find("Unable to write to " + Ini()), std::string::npos);
+}
+
+// A file the program could not make sense of is reported at start and left as it is.
+TEST_F(FormTest, AFileThatWasNotReadIsReportedAndKept) {
+  const std::string other = "[Window]\r\nLeft=3\r\n";
+  BoxAnswerer answerer({IDOK});
+  TTavrelForm& f = Open({"debug"}, &other);
+  const std::vector<std::string> boxes = answerer.Stop();
+  ASSERT_EQ(boxes.size(), 1u);
+  const std::string message =
+      "tavrel.ini could not be read: it holds no keyboard or macro section; it will not be overwritten";
+  EXPECT_EQ(boxes[0], "Tavrel for FS|" + message);
+  EXPECT_NE(Text(f.Memo).find(message), std::string::npos);
+  EXPECT_NE(Text(f.Memo).find("config file: " + Ini()), std::string::npos);
+  SendMessageA(f.Handle(), WM_COMMAND, MAKEWPARAM(IDA_NEWMACRO, BN_CLICKED), 0);
+  SendMessageA(f.Handle(), WM_CLOSE, 0, 0);
+  EXPECT_EQ(form_->Handle(), nullptr);
+  EXPECT_EQ(FileText(Ini()), other);
 }
 
 }  // namespace

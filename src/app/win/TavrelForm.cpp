@@ -23,7 +23,7 @@ constexpr int kClientWidth = 562, kClientHeight = 371, kLeft = 353, kTop = 279;
 constexpr DWORD kFormStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
 
 // The error box that stands in for the platform's standard one.
-void ShowError(HWND owner, const char* text) { MessageBoxA(owner, text, "Tavrel", MB_OK | MB_ICONERROR); }
+void ShowError(HWND owner, const char* text) { MessageBoxA(owner, text, kApplicationTitle, MB_OK | MB_ICONERROR); }
 
 // The link is drawn in the hot-light colour; some colour schemes (Wine's default among them)
 // make that a pale grey that cannot be read on the button face, so fall back to link blue.
@@ -79,6 +79,7 @@ bool TTavrelForm::Create(HINSTANCE instance, int showCommand) {
   if (!hwnd) return false;
   ShowWindow(hwnd, showCommand);
   UpdateWindow(hwnd);
+  ShowConfigProblem();
   return true;
 }
 
@@ -305,7 +306,9 @@ LRESULT TTavrelForm::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
 
     case WM_QUERYENDSESSION:
-      return FormCloseQuery() ? TRUE : FALSE;
+      // The session may end or not: save now, and keep the hook in case it does not.
+      SaveConfigQuietly();
+      return TRUE;
 
     case WM_DESTROY:
       FormDestroy();
@@ -366,11 +369,12 @@ void TTavrelForm::FormCreate() {
 }
 
 bool TTavrelForm::FormCloseQuery() {
+  // Saved while the hook is still set: macros keep working while a failed save's box is open.
+  SaveConfigAtClose();
   if (HookSet) {
     FreeHook();
     HookSet = false;
   }
-  SaveConfig();  // a failure leaves as an exception: the window stays open
   return true;
 }
 

@@ -13,6 +13,10 @@
 #include "TavrelForm.h"
 #include "ToolImages.h"
 #include "app/Shell.h"
+#include "model/Config.h"
+
+// The application's title: the task bar's text and the title of the program's error boxes.
+inline constexpr const char* kApplicationTitle = "Tavrel for FS";
 
 struct GdiObjectDeleter {
   void operator()(HGDIOBJ object) const { DeleteObject(object); }
@@ -45,6 +49,9 @@ struct FormResources {
   // Length of every line of the debug log; the memo wraps long lines, so its own line count
   // is not the log's.
   std::deque<std::size_t> LogLines;
+
+  // Where the configuration lives and what the save must keep or leave alone.
+  ConfigFileState Config;
 
   int Panel1Width = 0;  // pixels at the current DPI, changed by the splitter
   SplashRect Splash{};  // pixels at the current DPI, from LayoutSplash
