@@ -26,6 +26,7 @@
 //   keysdown                  virtual keys currently down system-wide
 //   msgbox                    caption and text of a message box owned by Tavrel's process, or ERR
 //   msgboxok                  close that message box with its OK button
+//   msgboxbutton <id>         close that message box with the button of that id (IDRETRY 4, ...)
 //   close                     ask the main window to close (WM_CLOSE)
 //   alive                     1 while the main window exists
 //   quit                      end the probe
@@ -419,9 +420,17 @@ bool Answer(const std::string& line) {
     for (int vk = 1; vk < 256; ++vk)
       if (GetAsyncKeyState(vk) & 0x8000) keys.push_back(std::to_string(vk));
     ok(Join(keys));
-  } else if (cmd == "msgbox" || cmd == "msgboxok") {
+  } else if (cmd == "msgbox" || cmd == "msgboxok" || cmd == "msgboxbutton") {
     HWND box = TavrelMessageBox();
     if (!box) return err("no message box"), true;
+    if (cmd == "msgboxbutton") {
+      int id = 0;
+      in >> id;
+      HWND button = GetDlgItem(box, id);
+      if (!button) return err("no button " + std::to_string(id)), true;
+      PostMessageA(box, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button));
+      return ok(""), true;
+    }
     if (cmd == "msgboxok") {
       HWND button = GetDlgItem(box, IDOK);
       if (!button) button = GetDlgItem(box, IDCANCEL);
