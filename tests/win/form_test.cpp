@@ -315,6 +315,16 @@ TEST_F(FormTest, NewEditAndDeleteWriteStraightThroughToTheMacro) {
   EXPECT_EQ(f.SelectedMacro(), &m);
   SetWindowTextA(f.SequenceEdit, "abc");
   EXPECT_EQ(m.Sequence, "abc");
+  // A line break cannot be saved in the one-line values of the configuration file: refused.
+  for (HWND edit : {f.SequenceEdit, f.NameEdit}) {
+    SetWindowTextA(edit, "x\r\n[Macro.9]");
+    SetWindowTextA(edit, "y\nz");
+  }
+  EXPECT_EQ(m.Sequence, "abc");
+  EXPECT_EQ(Text(f.SequenceEdit), "abc");
+  EXPECT_EQ(m.Name, "Gear");
+  EXPECT_EQ(Text(f.NameEdit), "Gear");
+  EXPECT_EQ(ListText(f.MacrosLB, index), "Gear");
 
   // With the simulator library the event controls open up and write through as well.
   f.SimAvailable = true;
