@@ -438,6 +438,88 @@ TEST_F(FormTest, DraggingTheNameColumnStaysWithinItsLimits) {
   }
 }
 
+// The text of a label or button that does not fit its control: "" when it fits.
+std::string CutText(HWND control, UINT dpi) {
+  const std::string text = Text(control);
+  if (text.empty()) return "";
+  char cls[32] = {};
+  GetClassNameA(control, cls, sizeof cls);
+  const LONG style = GetWindowLongA(control, GWL_STYLE);
+  RECT client;
+  GetClientRect(control, &client);
+  HDC dc = GetDC(control);
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0)));
+  RECT need{0, 0, client.right, 0};
+  int room = client.right;
+  UINT format = DT_CALCRECT | DT_NOPREFIX;
+  if (_stricmp(cls, "Static") != 0 && _stricmp(cls, "Button") != 0) return "";  // edits scroll
+  if (_stricmp(cls, "Static") == 0) {
+    format |= DT_WORDBREAK;  // plain labels wrap
+  } else {
+    format |= DT_SINGLELINE;
+    const LONG kind = style & BS_TYPEMASK;
+    const int scaled = MulDiv(1, static_cast<int>(dpi), 96);
+    if (kind == BS_AUTORADIOBUTTON || kind == BS_RADIOBUTTON || kind == BS_AUTOCHECKBOX || kind == BS_CHECKBOX)
+      room -= GetSystemMetricsForDpi(SM_CXMENUCHECK, dpi) + 4 * scaled;
+    else
+      room -= 10 * scaled;  // a push button's or a group frame's edges
+  }
+  DrawTextA(dc, text.c_str(), -1, &need, format);
+  SelectObject(dc, old);
+  ReleaseDC(control, dc);
+  const bool fits = (format & DT_WORDBREAK) ? need.bottom <= client.bottom && need.right <= client.right
+                                            : need.right <= room;
+  return fits ? "" : text + " (" + std::to_string(need.right) + "x" + std::to_string(need.bottom) + " in " +
+                          std::to_string(client.right) + "x" + std::to_string(client.bottom) + ")";
+}
+
+BOOL CALLBACK CollectCutText(HWND control, LPARAM p) {
+  auto* found = reinterpret_cast<std::pair<UINT, std::vector<std::string>>*>(p);
+  std::string cut = CutText(control, found->first);
+  if (!cut.empty()) found->second.push_back(cut);
+  return TRUE;
+}
+
+// At each DPI (the window moved to such a monitor) every label and button shows its whole text
+// and every status panel has room for the widest text it can show.
+TEST_F(FormTest, NoTextIsCutAtAnyDpi) {
+  TTavrelForm& f = Open({"debug"});
+  const std::vector<std::string> panelTexts[] = {
+      {"Not Connected", "SimConnect not available", "Connected", "Opened", "FS X Quit"},
+      {"Keyb hook OK", "Keyb hook ERR"},
+      {"SimConnect.dll Loaded", "SimConnect.dll NOT FOUND"},
+  };
+  for (const UINT dpi : {96u, 120u, 144u}) {
+    RECT now;
+    GetWindowRect(f.Handle(), &now);
+    const UINT old = GetDpiForWindow(f.Handle());
+    RECT suggested{now.left, now.top, now.left + MulDiv(now.right - now.left, static_cast<int>(dpi), static_cast<int>(old)),
+                   now.top + MulDiv(now.bottom - now.top, static_cast<int>(dpi), static_cast<int>(old))};
+    SendMessageA(f.Handle(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+    std::pair<UINT, std::vector<std::string>> cut{dpi, {}};
+    EnumChildWindows(f.Handle(), CollectCutText, reinterpret_cast<LPARAM>(&cut));
+    EXPECT_EQ(cut.second, std::vector<std::string>{}) << dpi << " DPI";
+
+    HDC dc = GetDC(f.StatusBar);
+    HGDIOBJ old_font = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(f.StatusBar, WM_GETFONT, 0, 0)));
+    int edges[4] = {};
+    SendMessageA(f.StatusBar, SB_GETPARTS, 4, reinterpret_cast<LPARAM>(edges));
+    for (int panel = 0; panel < 3; ++panel) {
+      RECT rect{};
+      SendMessageA(f.StatusBar, SB_GETRECT, static_cast<WPARAM>(panel), reinterpret_cast<LPARAM>(&rect));
+      EXPECT_GE(edges[panel] - (panel ? edges[panel - 1] : 0), MulDiv(150, static_cast<int>(dpi), 96))
+          << dpi << " DPI, panel " << panel;
+      for (const std::string& text : panelTexts[panel]) {
+        SIZE size{};
+        GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
+        EXPECT_LE(size.cx + MulDiv(6, static_cast<int>(dpi), 96), rect.right - rect.left) << dpi << " DPI: " << text;
+      }
+    }
+    SelectObject(dc, old_font);
+    ReleaseDC(f.StatusBar, dc);
+  }
+}
+
 TEST_F(FormTest, ClosingSavesFreesTheObjectsAndDestroysTheWindow) {
   TTavrelForm& f = Open({});
   SendMessageA(f.Handle(), WM_COMMAND, MAKEWPARAM(IDA_NEWMACRO, BN_CLICKED), 0);

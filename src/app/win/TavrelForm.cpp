@@ -422,6 +422,7 @@ void TTavrelForm::Label11Click() {
 
 void TTavrelForm::SetStatusText(int panel, const std::string& text) {
   SendMessageA(StatusBar, SB_SETTEXTA, static_cast<WPARAM>(panel), reinterpret_cast<LPARAM>(text.c_str()));
+  FitStatusPanels(*this, *Res_);
 }
 
 std::string TTavrelForm::StatusText(int panel) const {

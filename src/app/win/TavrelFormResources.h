@@ -67,6 +67,8 @@ void ApplyFonts(TTavrelForm& form, FormResources& res);
 void CreateToolBarImages(TTavrelForm& form, FormResources& res);
 void LayoutForm(TTavrelForm& form, FormResources& res);
 void ShowTabPage(TTavrelForm& form, FormResources& res);
+// Each status bar panel as wide as designed, or as its widest text where that is wider.
+void FitStatusPanels(TTavrelForm& form, FormResources& res);
 // Keeps the Name column of the keyboard list within its limits and the System ID column
 // filling the rest.
 void FitKeyboardColumns(TTavrelForm& form, FormResources& res);
