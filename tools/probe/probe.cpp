@@ -6,6 +6,8 @@
 // Commands (ids are the control ids of ControlIds.h):
 //   wait <ms>                 wait for the main window
 //   caption                   main window caption
+//   rect                      main window's rectangle on the screen: left top right bottom
+//   clientsize                main window's client width and height
 //   text <id>                 WM_GETTEXT of a control
 //   settext <id> <text>       WM_SETTEXT (the control notifies its parent as if typed)
 //   visible <id> / enabled <id>
@@ -288,6 +290,12 @@ bool Answer(const std::string& line) {
     ok(MainWindow() ? "1" : "0");
   } else if (!MainWindow()) {
     err("no window");
+  } else if (cmd == "rect" || cmd == "clientsize") {
+    RECT r{};
+    if (cmd == "rect" ? !GetWindowRect(MainWindow(), &r) : !GetClientRect(MainWindow(), &r)) return err("no window"), true;
+    ok(cmd == "rect" ? std::to_string(r.left) + " " + std::to_string(r.top) + " " + std::to_string(r.right) + " " +
+                           std::to_string(r.bottom)
+                     : std::to_string(r.right) + " " + std::to_string(r.bottom));
   } else if (cmd == "caption") {
     ok(GetText(MainWindow()));
   } else if (cmd == "text") {

@@ -73,9 +73,18 @@ bool TTavrelForm::Create(HINSTANCE instance, int showCommand) {
   RECT frame{0, 0, MulDiv(kClientWidth, static_cast<int>(dpi), 96), MulDiv(kClientHeight, static_cast<int>(dpi), 96)};
   AdjustWindowRectExForDpi(&frame, kFormStyle, FALSE, 0, dpi);
   Res_->Dpi = dpi;
-  HWND hwnd = CreateWindowExA(0, TAVREL_FORM_CLASS, "Tavrel", kFormStyle, MulDiv(kLeft, static_cast<int>(dpi), 96),
-                              MulDiv(kTop, static_cast<int>(dpi), 96), frame.right - frame.left,
-                              frame.bottom - frame.top, nullptr, nullptr, instance, this);
+  const int left = MulDiv(kLeft, static_cast<int>(dpi), 96), top = MulDiv(kTop, static_cast<int>(dpi), 96);
+  RECT placed{left, top, left + frame.right - frame.left, top + frame.bottom - frame.top};
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  if (GetMonitorInfoA(MonitorFromRect(&placed, MONITOR_DEFAULTTONEAREST), &monitor)) {
+    const RECT& work = monitor.rcWork;
+    const ScreenRect kept = KeepInWorkArea({placed.left, placed.top, placed.right, placed.bottom},
+                                           {work.left, work.top, work.right, work.bottom});
+    placed = RECT{kept.Left, kept.Top, kept.Right, kept.Bottom};
+  }
+  HWND hwnd = CreateWindowExA(0, TAVREL_FORM_CLASS, "Tavrel", kFormStyle, placed.left, placed.top,
+                              placed.right - placed.left, placed.bottom - placed.top, nullptr, nullptr, instance, this);
   if (!hwnd) return false;
   ShowWindow(hwnd, showCommand);
   UpdateWindow(hwnd);
