@@ -204,6 +204,17 @@ TEST_F(FormTest, OpensOnTheMacrosTabWithTheEditorEmptyAndDisabled) {
   GetClassNameA(f.Handle(), cls, sizeof cls);
   EXPECT_STREQ(cls, TAVREL_FORM_CLASS);
   EXPECT_EQ(Text(f.Handle()), "Tavrel");
+  // The task bar's text is the application's title: its button belongs to the window that owns
+  // this one, which is shown, owned by none, and no bigger than nothing.
+  HWND application = GetWindow(f.Handle(), GW_OWNER);
+  ASSERT_NE(application, nullptr);
+  EXPECT_EQ(Text(application), "Tavrel for FS");
+  EXPECT_TRUE(IsWindowVisible(application));
+  EXPECT_EQ(GetWindow(application, GW_OWNER), nullptr);
+  EXPECT_FALSE(GetWindowLongA(application, GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
+  RECT applicationRect;
+  GetClientRect(application, &applicationRect);
+  EXPECT_EQ(applicationRect.right * applicationRect.bottom, 0);
   RECT client;
   GetClientRect(f.Handle(), &client);
   EXPECT_EQ(client.right, Scale(562));

@@ -34,6 +34,46 @@ COLORREF LinkColor() {
   return contrast > 80 || contrast < -80 ? hot : RGB(0, 102, 204);
 }
 
+constexpr const char* kApplicationClass = "TavrelApplication";
+
+// The task bar shows the application's title while the window's caption stays "Tavrel": the
+// button belongs to this window, which owns the main window and has no size of its own. What
+// the task bar does to it (activate, minimize, restore, close) reaches the main window: the
+// system hides and shows owned windows with their owner, the rest is passed on here.
+LRESULT CALLBACK ApplicationWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto main = reinterpret_cast<HWND>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+  switch (msg) {
+    case WM_ACTIVATE:
+      // The main window, or the box it shows at the moment.
+      if (LOWORD(wParam) != WA_INACTIVE && main && IsWindowVisible(main)) SetActiveWindow(GetLastActivePopup(main));
+      return 0;
+    case WM_CLOSE:
+      if (main) PostMessageA(main, WM_CLOSE, 0, 0);
+      return 0;
+    case WM_QUERYENDSESSION:
+      return TRUE;  // the main window answers for the program
+    default:
+      return DefWindowProcA(hwnd, msg, wParam, lParam);
+  }
+}
+
+HWND CreateApplicationWindow(HINSTANCE instance, const RECT& place) {
+  WNDCLASSEXA existing{};
+  existing.cbSize = sizeof existing;
+  if (!GetClassInfoExA(instance, kApplicationClass, &existing)) {
+    WNDCLASSEXA wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = ApplicationWindowProc;
+    wc.hInstance = instance;
+    wc.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(1));
+    wc.lpszClassName = kApplicationClass;
+    if (!RegisterClassExA(&wc)) return nullptr;
+  }
+  // Placed under the main window, which always stays above the window that owns it.
+  return CreateWindowExA(0, kApplicationClass, kApplicationTitle, WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
+                         place.left, place.top, 0, 0, nullptr, nullptr, instance, nullptr);
+}
+
 bool IsToolBarCommand(int id) { return id >= IDA_STARTEVENT && id <= IDA_DELETEMACRO; }
 
 template <typename Info>
@@ -48,6 +88,7 @@ TTavrelForm::TTavrelForm(std::vector<std::string> args) : Args_(std::move(args))
 
 TTavrelForm::~TTavrelForm() {
   if (Handle_) DestroyWindow(Handle_);
+  if (Res_->ApplicationWindow) DestroyWindow(Res_->ApplicationWindow);
 }
 
 bool TTavrelForm::Create(HINSTANCE instance, int showCommand) {
@@ -83,9 +124,15 @@ bool TTavrelForm::Create(HINSTANCE instance, int showCommand) {
                                            {work.left, work.top, work.right, work.bottom});
     placed = RECT{kept.Left, kept.Top, kept.Right, kept.Bottom};
   }
+  if (!Res_->ApplicationWindow) Res_->ApplicationWindow = CreateApplicationWindow(instance, placed);
   HWND hwnd = CreateWindowExA(0, TAVREL_FORM_CLASS, "Tavrel", kFormStyle, placed.left, placed.top,
-                              placed.right - placed.left, placed.bottom - placed.top, nullptr, nullptr, instance, this);
+                              placed.right - placed.left, placed.bottom - placed.top, Res_->ApplicationWindow, nullptr,
+                              instance, this);
   if (!hwnd) return false;
+  if (HWND application = Res_->ApplicationWindow) {
+    SetWindowLongPtrA(application, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(hwnd));
+    ShowWindow(application, SW_SHOWNA);
+  }
   ShowWindow(hwnd, showCommand);
   UpdateWindow(hwnd);
   ShowConfigProblem();
@@ -309,6 +356,14 @@ LRESULT TTavrelForm::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_SIMCONNECT:
       SimConnectMessage();
       return 0;
+
+    case WM_SYSCOMMAND:
+      // Minimized through the window that holds the task bar button, which hides this one with it.
+      if ((wParam & 0xFFF0) == SC_MINIMIZE && r.ApplicationWindow) {
+        ShowWindow(r.ApplicationWindow, SW_MINIMIZE);
+        return 0;
+      }
+      return DefWindowProcA(Handle_, msg, wParam, lParam);
 
     case WM_CLOSE:
       if (FormCloseQuery()) DestroyWindow(Handle_);

@@ -39,7 +39,8 @@ struct FormResources {
   HWND GroupBox1Panel = nullptr, GroupBox2Panel = nullptr, ActionGBPanel = nullptr;
   HWND AboutTitle = nullptr, AboutDescription = nullptr, HomepageCaption = nullptr, VersionCaption = nullptr;
   HWND SetButtonTip = nullptr;
-  HWND LastFocus = nullptr;  // the control to give the focus back to when the window is activated
+  HWND LastFocus = nullptr;
+  HWND ApplicationWindow = nullptr;  // holds the task bar button and owns the main window  // the control to give the focus back to when the window is activated
   std::vector<FixedPlacement> Fixed;
 
   // TabSheet index of every tab shown, in tab order (the Debug log tab may be absent).
