@@ -42,8 +42,9 @@ IDRETRY, IDCANCEL = 4, 2
 
 def test_save_that_cannot_write_keeps_the_old_file_and_macros_firing_and_lets_the_user_close(ctx):
     ini = ini_with_macros("Pad", [{"Keyboard": "Pad", "Name": "M", "KeyCode": F5, "Action": "SEQ", "Sequence": "x"}])
-    app = ctx.start_tavrel(ini=ini)
+    app = ctx.start_tavrel(args=["debug"], ini=ini)
     before = open(app.ini_path, "rb").read()
+    failures = lambda: sum(line.startswith("Unable to write to") for line in app.log())  # noqa: E731
     # The program runs as root here, so folder permissions do not stop it; the immutable flag does.
     subprocess.run(["chattr", "+i", app.folder], check=True)
     try:
@@ -56,6 +57,8 @@ def test_save_that_cannot_write_keeps_the_old_file_and_macros_firing_and_lets_th
         ctx.key("F5")
         target.wait_chars("x")
         app.ask(f"msgboxbutton {IDRETRY}")
+        # The second attempt is logged after the first box is gone and before the next one shows.
+        app.wait(lambda: failures() == 2, what="a second attempt")
         app.wait(lambda: app.ask("msgbox"), what="the error box again")
         assert app.running()
         app.ask(f"msgboxbutton {IDCANCEL}")
