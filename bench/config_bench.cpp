@@ -50,7 +50,7 @@ Setup& Data() {
 
 void LoadRaw(benchmark::State& state) {
   StdFileStore files;
-  for (auto _ : state) benchmark::DoNotOptimize(files.ReadAll(Data().Path));
+  for (auto _ : state) benchmark::DoNotOptimize(files.ReadAll(Data().Path, kConfigSizeLimit));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Data().Bytes.size()));
 }
 
@@ -61,8 +61,7 @@ void LoadThroughLayer(benchmark::State& state) {
     for (const auto& k : Data().Keyboards) keyboards.push_back(std::make_unique<THIDKeyboard>(k->SystemID, k->Handle));
     MacroList macros;
     macros.reserve(kMacros);
-    IniFile file;
-    ReadConfigFile(files, Data().Path, file);
+    const IniFile file = ReadConfigFile(files, Data().Path).File;
     ConfigLoadActions actions;
     actions.AppendMacro = [&](std::unique_ptr<TKeyboardMacro> m) { macros.push_back(std::move(m)); };
     actions.KeyboardRenamed = [](size_t) {};

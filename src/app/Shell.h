@@ -13,6 +13,14 @@ struct SplashRect {
 // Where the "Press a key" panel goes for a window of the given outer size.
 SplashRect SplashGeometry(int outerWidth, int outerHeight);
 
+struct ScreenRect {
+  int Left, Top, Right, Bottom;
+};
+// Where the main window opens: at its designed place when it fits in the work area of its
+// monitor, otherwise moved, not resized, into that area; a window larger than the area keeps
+// its top-left corner, and with it its caption, inside.
+ScreenRect KeepInWorkArea(ScreenRect window, ScreenRect workArea);
+
 // The debug log keeps at most this many lines before a new one is appended.
 constexpr std::size_t kLogKeptLines = 500;
 // How many lines to delete from the top before appending to a log that holds `lines` lines.

@@ -11,7 +11,8 @@ void RelinkMacros(const MacroList& macros, THIDKeyboard* keyboard) {
   }
 }
 
-void LoadConfig(const IniFile& file, const KeyboardList& keyboards, const ConfigLoadActions& actions) {
+AbsentKeyboardList LoadConfig(const IniFile& file, const KeyboardList& keyboards, const ConfigLoadActions& actions) {
+  AbsentKeyboardList absent;
   // Macros come first, so that every relink below sees all of them.
   for (int n = 0;; ++n) {
     const std::string section = "Macro." + std::to_string(n);
@@ -24,30 +25,104 @@ void LoadConfig(const IniFile& file, const KeyboardList& keyboards, const Config
     if (!file.SectionPresent(section)) break;
     const std::string systemId = file.ReadString(section, "SystemID", "");
     if (systemId.empty()) continue;
-    for (size_t i = 0; i < keyboards.size(); ++i) {
+    bool attached = false;
+    for (size_t i = 0; i < keyboards.size() && !attached; ++i) {
       THIDKeyboard* keyboard = keyboards[i].get();
       if (keyboard->SystemID != systemId) continue;
       keyboard->Name = file.ReadString(section, "Name", keyboard->Name);
       actions.KeyboardRenamed(i);
       actions.RelinkMacros(keyboard);
-      break;
+      attached = true;
+    }
+    if (!attached) {
+      AbsentKeyboard& kept = absent.emplace_back();
+      kept.SystemID = systemId;
+      if (file.HasValue(section, "Name")) kept.Name = file.ReadString(section, "Name", "");
     }
   }
+  return absent;
 }
 
-IniFile BuildConfig(const KeyboardList& keyboards, const MacroList& macros) {
+IniFile BuildConfig(const KeyboardList& keyboards, const MacroList& macros, const AbsentKeyboardList& absent) {
   IniFile file;
   for (size_t i = 0; i < keyboards.size(); ++i) keyboards[i]->SaveToIni(file, "Keyboard." + std::to_string(i));
+  for (size_t i = 0; i < absent.size(); ++i) {
+    const std::string section = "Keyboard." + std::to_string(keyboards.size() + i);
+    if (absent[i].Name) file.WriteString(section, "Name", *absent[i].Name);
+    file.WriteString(section, "SystemID", absent[i].SystemID);
+  }
   for (size_t i = 0; i < macros.size(); ++i) macros[i]->SaveToIni(file, "Macro." + std::to_string(i));
   return file;
 }
 
-bool ReadConfigFile(FileStore& files, const std::string& path, IniFile& file) {
-  if (!files.Exists(path)) return false;
-  // A file that exists but cannot be read loads as empty, as the profile functions read it.
-  std::optional<std::string> bytes = files.ReadAll(path);
-  file = IniFile::Parse(bytes ? *bytes : std::string());
+namespace {
+
+// UTF-16 text, recognised by its byte-order mark, in the ANSI code page; other bytes unchanged.
+std::string ToAnsiText(FileStore& files, const std::string& bytes) {
+  const bool little = bytes.compare(0, 2, "\xFF\xFE") == 0, big = bytes.compare(0, 2, "\xFE\xFF") == 0;
+  if (!little && !big) return bytes;
+  std::u16string text;
+  text.reserve(bytes.size() / 2);
+  for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
+    const auto first = static_cast<unsigned char>(bytes[i]), second = static_cast<unsigned char>(bytes[i + 1]);
+    text += static_cast<char16_t>(little ? first | second << 8 : second | first << 8);
+  }
+  return files.WideToAnsi(text);
+}
+
+bool StartsWithFolded(const std::string& text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i) {
+    char c = text[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != prefix[i]) return false;
+  }
   return true;
+}
+
+// Something other than our sections (another program's file, a file in an encoding we do not
+// know, a damaged one) is not ours to replace.
+bool HoldsOurSections(const IniFile& file) {
+  for (const std::string& name : file.SectionNames())
+    if ((StartsWithFolded(name, "keyboard.") || StartsWithFolded(name, "macro.")) && file.SectionPresent(name))
+      return true;
+  return false;
+}
+
+// The system's texts end with a full stop and a line break, which would end our sentence early.
+std::string AsClause(std::string text) {
+  while (!text.empty() && (text.back() == '.' || text.back() == '\r' || text.back() == '\n' || text.back() == ' '))
+    text.pop_back();
+  return text.empty() ? "read error" : text;
+}
+
+}  // namespace
+
+ConfigFileRead ReadConfigFile(FileStore& files, const std::string& path) {
+  ConfigFileRead read;
+  if (!files.Exists(path)) return read;
+  read.Result = ConfigFileRead::NotRead;
+  FileReadResult content = files.ReadAll(path, kConfigSizeLimit);
+  if (content.Result == FileReadResult::TooLarge) {
+    read.Problem = "it is larger than " + std::to_string(kConfigSizeLimit >> 20) + " MiB";
+    return read;
+  }
+  if (content.Result != FileReadResult::Read) {
+    read.Problem = AsClause(content.Error);
+    return read;
+  }
+  IniFile file = IniFile::Parse(ToAnsiText(files, content.Bytes));
+  if (!file.Empty() && !HoldsOurSections(file)) {
+    read.Problem = "it holds no keyboard or macro section";
+    return read;
+  }
+  read.Result = ConfigFileRead::Read;
+  read.File = std::move(file);
+  return read;
+}
+
+std::string ConfigNotReadMessage(const std::string& problem) {
+  return "tavrel.ini could not be read: " + problem + "; it will not be overwritten";
 }
 
 void WriteConfigFile(FileStore& files, const std::string& path, const IniFile& file) {
@@ -61,4 +136,27 @@ void WriteConfigFile(FileStore& files, const std::string& path, const IniFile& f
   if (files.WriteAll(temporary, bytes) && files.Replace(temporary, path)) return;
   files.Remove(temporary);
   throw EIniFileException("Unable to write to " + path);
+}
+
+ConfigLocation ChooseConfigLocation(bool programFolderWritable, const std::string& besideProgram,
+                                    const std::string& userFile, FileStore& files) {
+  if (programFolderWritable) return {besideProgram, besideProgram};
+  return {files.Exists(userFile) ? userFile : besideProgram, userFile};
+}
+
+ConfigFileRead::Outcome LoadConfigFile(FileStore& files, ConfigFileState& state, const KeyboardList& keyboards,
+                                       const ConfigLoadActions& actions) {
+  ConfigFileRead read = ReadConfigFile(files, state.Location.ReadPath);
+  state.MayWrite = read.Result != ConfigFileRead::NotRead;
+  state.NotReadProblem = read.Problem;
+  state.AbsentKeyboards.clear();
+  if (read.Result == ConfigFileRead::Read) state.AbsentKeyboards = LoadConfig(read.File, keyboards, actions);
+  return read.Result;
+}
+
+bool SaveConfigFile(FileStore& files, const ConfigFileState& state, const KeyboardList& keyboards,
+                    const MacroList& macros) {
+  if (!state.MayWrite) return false;
+  WriteConfigFile(files, state.Location.WritePath, BuildConfig(keyboards, macros, state.AbsentKeyboards));
+  return true;
 }

@@ -48,6 +48,16 @@ std::string_view TrimDefault(std::string_view d) {
   return d;
 }
 
+// The form in which a value is stored so that reading gives it back unchanged.
+std::string StoredForm(std::string_view value) {
+  std::string stored(value);
+  for (char& c : stored)
+    if (c == '\r' || c == '\n') c = ' ';
+  const bool changedByReading =
+      !stored.empty() && (IsBlank(stored.front()) || IsBlank(stored.back()) || Unquote(stored).size() != stored.size());
+  return changedByReading ? '"' + stored + '"' : stored;
+}
+
 }  // namespace
 
 IniFile::IniFile() { Sections_.push_back(Section{}); }  // keys before any section header
@@ -143,6 +153,19 @@ std::vector<std::string> IniFile::KeyNames(std::string_view section) const {
   return names;
 }
 
+std::vector<std::string> IniFile::SectionNames() const {
+  std::vector<std::string> names;
+  for (size_t i = 1; i < Sections_.size(); ++i)
+    if (Sections_[i].FirstOfName) names.push_back(Sections_[i].Name);
+  return names;
+}
+
+bool IniFile::HasValue(std::string_view section, std::string_view key) const {
+  const Section* s = FindSection(section);
+  const Key* k = s ? FindKey(*s, key) : nullptr;
+  return k && k->HasValue;
+}
+
 std::string IniFile::ReadString(std::string_view section, std::string_view key,
                                 std::string_view defaultValue) const {
   const Section* s = FindSection(section);
@@ -199,14 +222,15 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
   if (!s) s = &AddSection(std::string(section));
   for (Key& k : s->Keys) {
     if (EqualFolded(k.Name, key)) {
-      k.Value = std::string(value);
+      k.Value = StoredForm(value);
       k.HasValue = true;
+      k.ValueCut = false;
       return;
     }
   }
   Key k;
   k.Name = std::string(key);
-  k.Value = std::string(value);
+  k.Value = StoredForm(value);
   k.HasValue = true;
   s->Keys.push_back(std::move(k));
 }

@@ -38,6 +38,10 @@ class IniFile {
   bool SectionPresent(std::string_view section) const;
   // The names the profile functions list for a section: keys with a value, comments left out.
   std::vector<std::string> KeyNames(std::string_view section) const;
+  // The names of the sections a lookup can find, in file order (the first of each name).
+  std::vector<std::string> SectionNames() const;
+  // True when the key is there with a value (ReadString would not give the default).
+  bool HasValue(std::string_view section, std::string_view key) const;
 
   // The value, or `defaultValue` when the key is missing or has no value. The default is treated
   // as the profile functions treat it: trailing spaces dropped, enclosing quotes removed.
@@ -47,7 +51,10 @@ class IniFile {
   int32_t ReadInteger(std::string_view section, std::string_view key, int32_t defaultValue) const;
 
   // Sets the value of the first key of that name, or appends the key at the end of its section,
-  // or appends the section at the end of the file.
+  // or appends the section at the end of the file. ReadString gives the value back exactly:
+  // a value that reading would change (blanks at either end, a pair of enclosing quotes) is
+  // stored enclosed in double quotes, and a line break, which would end the line, is stored as
+  // a space.
   void WriteString(std::string_view section, std::string_view key, std::string_view value);
   void WriteInteger(std::string_view section, std::string_view key, int32_t value);
 

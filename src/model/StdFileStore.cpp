@@ -1,4 +1,6 @@
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 
@@ -16,15 +18,30 @@ bool StdFileStore::Exists(const std::string& path) {
   return std::filesystem::is_regular_file(path, ec);
 }
 
-std::optional<std::string> StdFileStore::ReadAll(const std::string& path) {
+FileReadResult StdFileStore::ReadAll(const std::string& path, std::size_t maxBytes) {
+  FileReadResult result;
   FilePtr f(std::fopen(path.c_str(), "rb"));
-  if (!f) return std::nullopt;
-  std::string bytes;
+  if (!f) {
+    result.Error = std::strerror(errno);
+    return result;
+  }
   char buffer[65536];
   size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f.get())) > 0) bytes.append(buffer, n);
-  if (std::ferror(f.get())) return std::nullopt;
-  return bytes;
+  while ((n = std::fread(buffer, 1, sizeof buffer, f.get())) > 0) {
+    if (result.Bytes.size() + n > maxBytes) {
+      result.Result = FileReadResult::TooLarge;
+      result.Bytes.clear();
+      return result;
+    }
+    result.Bytes.append(buffer, n);
+  }
+  if (std::ferror(f.get())) {
+    result.Error = "read error";
+    result.Bytes.clear();
+    return result;
+  }
+  result.Result = FileReadResult::Read;
+  return result;
 }
 
 bool StdFileStore::WriteAll(const std::string& path, const std::string& bytes) {
@@ -45,4 +62,16 @@ bool StdFileStore::Replace(const std::string& from, const std::string& to) {
 bool StdFileStore::Remove(const std::string& path) {
   std::error_code ec;
   return std::filesystem::remove(path, ec) && !ec;
+}
+
+std::string StdFileStore::WideToAnsi(std::u16string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    // A surrogate pair is one character, so one '?'.
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) ++i;
+    out += c < 0x100 ? static_cast<char>(c) : '?';
+  }
+  return out;
 }

@@ -102,7 +102,9 @@ class TavrelApp:
         self.ctx = ctx
         self.folder = folder or tempfile.mkdtemp(prefix="tavrel-e2e-", dir=ctx.workdir)
         for name in ("Tavrel.exe", "Keytrap.dll"):
-            shutil.copy(os.path.join(ctx.build, name), self.folder)
+            # A folder made ready by the test (perhaps one that cannot be written) keeps its copy.
+            if not os.path.exists(os.path.join(self.folder, name)):
+                shutil.copy(os.path.join(ctx.build, name), self.folder)
         if simconnect:
             # simconnect names a folder of the build holding a SimConnect.dll, e.g. "simstub".
             shutil.copy(os.path.join(ctx.build, simconnect, "SimConnect.dll"), self.folder)

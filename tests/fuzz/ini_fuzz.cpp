@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   actions.AppendMacro = [&](std::unique_ptr<TKeyboardMacro> m) { macros.push_back(std::move(m)); };
   actions.KeyboardRenamed = [&](size_t i) { Check(i < keyboards.size()); };
   actions.RelinkMacros = [&](THIDKeyboard* k) { RelinkMacros(macros, k); };
-  LoadConfig(first, keyboards, actions);
+  const AbsentKeyboardList absent = LoadConfig(first, keyboards, actions);
   for (const auto& m : macros) Check(!m->KeyboardName.empty() && m->KeyCode >= 0);
 
   KeyboardList keyboardsAgain;
@@ -77,23 +77,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   MacroList macrosAgain;
   actions.AppendMacro = [&](std::unique_ptr<TKeyboardMacro> m) { macrosAgain.push_back(std::move(m)); };
   actions.RelinkMacros = [&](THIDKeyboard* k) { RelinkMacros(macrosAgain, k); };
-  LoadConfig(IniFile::Parse(BuildConfig(keyboards, macros).Write()), keyboardsAgain, actions);
-  // Values that start or end with blanks, or are quoted, read differently once written bare;
-  // when no value is like that, every macro comes back as it was.
-  Check(macrosAgain.size() <= macros.size());
-  auto stable = [](const std::string& v) {
-    return IniFile::Parse("[a]\nk=" + v + "\n").ReadString("a", "k", "\x01") == v;
-  };
-  bool allStable = true;
-  for (const auto& m : macros)
-    allStable = allStable && stable(m->Name) && stable(m->KeyboardName) && stable(m->Sequence) && stable(m->SCEvent);
-  if (allStable) {
-    Check(macrosAgain.size() == macros.size());
-    for (size_t i = 0; i < macros.size(); ++i) {
-      Check(macrosAgain[i]->Name == macros[i]->Name && macrosAgain[i]->KeyboardName == macros[i]->KeyboardName);
-      Check(macrosAgain[i]->KeyCode == macros[i]->KeyCode && macrosAgain[i]->Action == macros[i]->Action);
-      Check(macrosAgain[i]->Sequence == macros[i]->Sequence && macrosAgain[i]->SCEvent == macros[i]->SCEvent);
-    }
+  const AbsentKeyboardList absentAgain =
+      LoadConfig(IniFile::Parse(BuildConfig(keyboards, macros, absent).Write()), keyboardsAgain, actions);
+  // Whatever a value holds, it is written so that it reads back the same: every macro and every
+  // absent keyboard comes back as it was.
+  Check(macrosAgain.size() == macros.size());
+  for (size_t i = 0; i < macros.size(); ++i) {
+    Check(macrosAgain[i]->Name == macros[i]->Name && macrosAgain[i]->KeyboardName == macros[i]->KeyboardName);
+    Check(macrosAgain[i]->KeyCode == macros[i]->KeyCode && macrosAgain[i]->Action == macros[i]->Action);
+    Check(macrosAgain[i]->Sequence == macros[i]->Sequence && macrosAgain[i]->SCEvent == macros[i]->SCEvent);
   }
+  Check(absentAgain.size() == absent.size());
+  for (size_t i = 0; i < absent.size(); ++i)
+    Check(absentAgain[i].SystemID == absent[i].SystemID && absentAgain[i].Name == absent[i].Name);
   return 0;
 }

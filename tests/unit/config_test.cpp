@@ -16,6 +16,7 @@ constexpr const char* kPadId = "\\\\?\\HID#VID_3&PID_4#PAD";
 struct Window {
   KeyboardList Keyboards;
   MacroList Macros;
+  AbsentKeyboardList Absent;
   std::vector<size_t> Renamed;
 
   Window() {
@@ -32,9 +33,9 @@ struct Window {
     actions.AppendMacro = [this](std::unique_ptr<TKeyboardMacro> m) { Macros.push_back(std::move(m)); };
     actions.KeyboardRenamed = [this](size_t i) { Renamed.push_back(i); };
     actions.RelinkMacros = [this](THIDKeyboard* k) { RelinkMacros(Macros, k); };
-    LoadConfig(IniFile::Parse(bytes), Keyboards, actions);
+    Absent = LoadConfig(IniFile::Parse(bytes), Keyboards, actions);
   }
-  std::string Save() const { return BuildConfig(Keyboards, Macros).Write(); }
+  std::string Save() const { return BuildConfig(Keyboards, Macros, Absent).Write(); }
   std::vector<std::string> MacroNames() const {
     std::vector<std::string> names;
     for (const auto& m : Macros) names.push_back(m->Name);
@@ -173,20 +174,80 @@ TEST(ConfigSave, WritesKeyboardsThenMacrosInTheirKeyOrder) {
                           "[Macro.1]\r\nKeyboard=\r\nName=\r\nKeyCode=0\r\nAction=SEQ\r\nSequence=\r\nSCEvent=\r\n");
 }
 
-TEST(ConfigSave, UnattachedKeyboardsMacroComesBackUnchangedAndItsSectionIsDropped) {
-  const std::string file = MacroSection(0, "Keyboard=Laptop\r\nName=Far\r\nKeyCode=65\r\nAction=SEQ\r\nSequence=a\r\nSCEvent=\r\n") +
-                           "[Keyboard.0]\r\nName=Laptop\r\nSystemID=\\\\?\\HID#GONE\r\n";
+TEST(ConfigSave, AbsentKeyboardsKeepTheirSectionsAndTheirMacrosBindAgainOnceAttached) {
+  const std::string file =
+      MacroSection(0, "Keyboard=Laptop\r\nName=Far\r\nKeyCode=65\r\nAction=SEQ\r\nSequence=a\r\nSCEvent=\r\n") +
+      "[Keyboard.0]\r\nName=Laptop\r\nSystemID=\\\\?\\HID#GONE\r\n" +
+      "[Keyboard.1]\r\nName=Desk\r\nSystemID=" + kDeskId + "\r\n" +
+      "[Keyboard.2]\r\nSystemID=\\\\?\\HID#NONAME\r\n" +      // no Name: stays without one
+      "[Keyboard.3]\r\nName=Nobody\r\nSystemID=\r\n" +             // no SystemID: not a keyboard
+      "[Keyboard.4]\r\nName= Spaced \r\nSystemID=\\\\?\\HID#gone\r\n";  // IDs match with letter case
   Window w;
   w.Load(file);
   ASSERT_EQ(w.Macros.size(), 1u);
   EXPECT_EQ(w.Macros[0]->Keyboard, nullptr);
-  IniFile saved = IniFile::Parse(w.Save());
-  EXPECT_EQ(saved.ReadString("Macro.0", "Keyboard", ""), "Laptop");
-  EXPECT_EQ(saved.ReadInteger("Macro.0", "KeyCode", -1), 65);
-  EXPECT_EQ(saved.ReadString("Macro.0", "Sequence", ""), "a");
-  EXPECT_FALSE(saved.SectionPresent("Keyboard.2"));  // only the two attached keyboards
-  EXPECT_NE(w.Save().find("Kbd1"), std::string::npos);
-  EXPECT_EQ(w.Save().find("GONE"), std::string::npos);
+  // The attached keyboards first, then the absent ones in the order they were read.
+  EXPECT_EQ(w.Save(), std::string("[Keyboard.0]\r\nName=Desk\r\nSystemID=") + kDeskId +
+                          "\r\n[Keyboard.1]\r\nName=Kbd2\r\nSystemID=" + kPadId +
+                          "\r\n[Keyboard.2]\r\nName=Laptop\r\nSystemID=\\\\?\\HID#GONE"
+                          "\r\n[Keyboard.3]\r\nSystemID=\\\\?\\HID#NONAME"
+                          "\r\n[Keyboard.4]\r\nName=Spaced\r\nSystemID=\\\\?\\HID#gone"
+                          "\r\n[Macro.0]\r\nKeyboard=Laptop\r\nName=Far\r\nKeyCode=65\r\nAction=SEQ\r\n"
+                          "Sequence=a\r\nSCEvent=\r\n");
+
+  // Saved and loaded again without the laptop, the name survives a second time; with the laptop
+  // attached, it takes its name back and its macro binds.
+  Window without;
+  without.Load(w.Save());
+  EXPECT_EQ(without.Save(), w.Save());
+  Window with;
+  THIDKeyboard* laptop = with.AddKeyboard("\\\\?\\HID#GONE");
+  with.Load(w.Save());
+  EXPECT_EQ(laptop->Name, "Laptop");
+  ASSERT_EQ(with.Macros.size(), 1u);
+  EXPECT_EQ(with.Macros[0]->Keyboard, laptop);
+  EXPECT_EQ(with.Absent.size(), 2u);
+}
+
+TEST(ConfigSave, EveryValueComesBackExactly) {
+  // Values the reading rules (blanks trimmed, one pair of enclosing quotes removed) would change
+  // if they were written bare.
+  const std::string values[] = {" ", "  ", "a ", " a", "\t", "x\x1a", "'x'", "\"x\"", "\"", "'", "''", "\"\"",
+                                "\" x \"", "' \"", "'a'b'", "a\"", "\"a", " 'q' ", "=", "[Macro.9]", ";c", "\xE9 "};
+  for (const std::string& value : values) {
+    Window w;
+    w.Keyboards[0]->Name = value;
+    auto m = std::make_unique<TKeyboardMacro>();
+    m->Name = value;
+    m->Sequence = value;
+    m->SCEvent = value;
+    m->KeyboardName = value;
+    m->KeyCode = 7;
+    w.Macros.push_back(std::move(m));
+    Window again;
+    again.Load(w.Save());
+    EXPECT_EQ(again.Keyboards[0]->Name, value) << "[" << value << "]";
+    ASSERT_EQ(again.Macros.size(), 1u) << "[" << value << "]";
+    const TKeyboardMacro& back = *again.Macros[0];
+    EXPECT_EQ(back.Name, value) << "[" << value << "]";
+    EXPECT_EQ(back.Sequence, value) << "[" << value << "]";
+    EXPECT_EQ(back.SCEvent, value) << "[" << value << "]";
+    EXPECT_EQ(back.KeyboardName, value) << "[" << value << "]";
+    EXPECT_EQ(back.Keyboard, again.Keyboards[0].get()) << "[" << value << "]";
+  }
+}
+
+TEST(ConfigSave, ALineBreakInAValueNeverStartsALine) {
+  Window w;
+  auto m = std::make_unique<TKeyboardMacro>();
+  m->KeyboardName = "Kbd1";
+  m->KeyCode = 1;
+  m->Sequence = "x\r\n[Macro.1]\r\nKeyboard=Kbd1\nKeyCode=2\rAction=SEQ";
+  w.Macros.push_back(std::move(m));
+  Window again;
+  again.Load(w.Save());
+  ASSERT_EQ(again.Macros.size(), 1u);
+  EXPECT_EQ(again.Macros[0]->Sequence, "x  [Macro.1]  Keyboard=Kbd1 KeyCode=2 Action=SEQ");
 }
 
 TEST(ConfigSave, LongSequencesSurviveASaveAndALoad) {
@@ -249,9 +310,17 @@ class FakeFileStore : public FileStore {
   std::set<std::string> FailWrite, FailReplace, Unreadable;
 
   bool Exists(const std::string& path) override { return Files.count(path) > 0; }
-  std::optional<std::string> ReadAll(const std::string& path) override {
-    if (!Files.count(path) || Unreadable.count(path)) return std::nullopt;
-    return Files[path];
+  FileReadResult ReadAll(const std::string& path, size_t maxBytes) override {
+    FileReadResult r;
+    if (!Files.count(path) || Unreadable.count(path)) {
+      r.Error = "The process cannot access the file because it is being used by another process.\r\n";
+    } else if (Files[path].size() > maxBytes) {
+      r.Result = FileReadResult::TooLarge;
+    } else {
+      r.Result = FileReadResult::Read;
+      r.Bytes = Files[path];
+    }
+    return r;
   }
   bool WriteAll(const std::string& path, const std::string& bytes) override {
     if (FailWrite.count(path)) {
@@ -268,6 +337,8 @@ class FakeFileStore : public FileStore {
     return true;
   }
   bool Remove(const std::string& path) override { return Files.erase(path) > 0; }
+  std::string WideToAnsi(std::u16string_view text) override { return Latin1.WideToAnsi(text); }
+  StdFileStore Latin1;
 };
 
 const std::string kPath = "C:\\Tavrel\\tavrel.ini";
@@ -319,16 +390,132 @@ TEST(ConfigFile, NothingToWriteRemovesTheFile) {
   EXPECT_TRUE(files.Files.empty());
 }
 
-TEST(ConfigFile, MissingAndUnreadableFiles) {
-  FakeFileStore files;
-  IniFile ini;
-  EXPECT_FALSE(ReadConfigFile(files, kPath, ini));
-  files.Files[kPath] = kOld;
-  ASSERT_TRUE(ReadConfigFile(files, kPath, ini));
-  EXPECT_EQ(ini.ReadString("Keyboard.0", "Name", ""), "Old");
-  files.Unreadable.insert(kPath);
-  ASSERT_TRUE(ReadConfigFile(files, kPath, ini));
-  EXPECT_FALSE(ini.SectionPresent("Keyboard.0"));
+// The window's load and save at close, through the store.
+struct Session {
+  FakeFileStore Files;
+  ConfigFileState State;
+  Window W;
+  ConfigFileRead::Outcome Load() {
+    State.Location = {kPath, kPath};
+    ConfigLoadActions actions;
+    actions.AppendMacro = [this](std::unique_ptr<TKeyboardMacro> m) { W.Macros.push_back(std::move(m)); };
+    actions.KeyboardRenamed = [](size_t) {};
+    actions.RelinkMacros = [this](THIDKeyboard* k) { RelinkMacros(W.Macros, k); };
+    return LoadConfigFile(Files, State, W.Keyboards, actions);
+  }
+  bool Save() { return SaveConfigFile(Files, State, W.Keyboards, W.Macros); }
+};
+
+const std::string kMacroFile = MacroSection(0, kValidBody + "Name=Keep me\r\n");
+
+TEST(ConfigFile, AFileThatWasNotReadIsNeverOverwritten) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool unreadable;
+    std::string problem;
+  };
+  const std::string tooLarge = kMacroFile + std::string(kConfigSizeLimit, ';');
+  const Case cases[] = {
+      {"held open by another program", kMacroFile, true,
+       "The process cannot access the file because it is being used by another process"},
+      {"larger than the limit", tooLarge, false, "it is larger than 16 MiB"},
+      {"binary junk", std::string("\x01\x02\0\xff[\x80]\n\x90=\x91", 11), false, "it holds no keyboard or macro section"},
+      {"UTF-16 without its mark", std::string("[\0M\0a\0c\0r\0o\0.\0" "0\0]\0\r\0\n\0K\0=\0v\0", 28), false,
+       "it holds no keyboard or macro section"},
+      {"another program's settings", "[Window]\nLeft=3\n", false, "it holds no keyboard or macro section"},
+      {"notes only", "; my macros are elsewhere\n", false, "it holds no keyboard or macro section"},
+  };
+  for (const Case& c : cases) {
+    Session s;
+    s.Files.Files[kPath] = c.bytes;
+    if (c.unreadable) s.Files.Unreadable.insert(kPath);
+    EXPECT_EQ(s.Load(), ConfigFileRead::NotRead) << c.what;
+    EXPECT_EQ(s.State.NotReadProblem, c.problem) << c.what;
+    EXPECT_TRUE(s.W.Macros.empty()) << c.what;
+    // The user makes a macro during the run; the close still leaves the file alone.
+    s.W.Macros.push_back(std::make_unique<TKeyboardMacro>());
+    s.Files.Unreadable.clear();
+    EXPECT_FALSE(s.Save()) << c.what;
+    EXPECT_TRUE(s.Files.Files[kPath] == c.bytes) << c.what;
+    EXPECT_EQ(s.Files.Files.size(), 1u) << c.what;
+  }
+  EXPECT_EQ(ConfigNotReadMessage("it is larger than 16 MiB"),
+            "tavrel.ini could not be read: it is larger than 16 MiB; it will not be overwritten");
+}
+
+TEST(ConfigFile, FilesWithNothingToLoseAreReadAndSaved) {
+  for (const std::string& bytes : {std::string(), std::string("\r\n \r\n"), std::string("[Macro.0]\n[Keyboard.0]\n"),
+                                   MacroSection(1, kValidBody), kMacroFile + std::string(1000, ';')}) {
+    Session s;
+    s.Files.Files[kPath] = bytes;
+    EXPECT_EQ(s.Load(), ConfigFileRead::Read) << bytes;
+    EXPECT_TRUE(s.Save()) << bytes;
+    EXPECT_NE(s.Files.Files[kPath].find("[Keyboard.0]"), std::string::npos) << bytes;
+  }
+  Session none;
+  EXPECT_EQ(none.Load(), ConfigFileRead::NoFile);
+  EXPECT_TRUE(none.Save());
+  EXPECT_EQ(none.Files.Files.count(kPath), 1u);
+  // Before any load there is nothing the save may assume about the file.
+  Session early;
+  early.Files.Files[kPath] = kMacroFile;
+  EXPECT_FALSE(early.Save());
+  EXPECT_EQ(early.Files.Files[kPath], kMacroFile);
+}
+
+TEST(ConfigFile, Utf16FilesReadInTheAnsiCodePage) {
+  auto utf16 = [](const std::u16string& text, bool little) {
+    std::string bytes = little ? "\xFF\xFE" : "\xFE\xFF";
+    for (char16_t c : text) {
+      const char low = static_cast<char>(c & 0xFF), high = static_cast<char>(c >> 8);
+      bytes += little ? std::string{low, high} : std::string{high, low};
+    }
+    return bytes;
+  };
+  const std::u16string text = u"[Macro.0]\r\nKeyboard=Desk\r\nKeyCode=116\r\nAction=SEQ\r\nName=Caf\u00e9 \u0141\U0001F600.\r\n";
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"little-endian", utf16(text, true)},
+      {"big-endian", utf16(text, false)},
+      {"little-endian with an odd last byte", utf16(text, true) + "\x41"},
+  };
+  for (const Case& c : cases) {
+    Session s;
+    s.Files.Files[kPath] = c.bytes;
+    ASSERT_EQ(s.Load(), ConfigFileRead::Read) << c.what;
+    ASSERT_EQ(s.W.Macros.size(), 1u) << c.what;
+    // Latin-1 is the fake's code page: é has a place in it, Ł and the emoji do not.
+    EXPECT_EQ(s.W.Macros[0]->Name, "Caf\xE9 ??.") << c.what;
+    EXPECT_EQ(s.W.Macros[0]->KeyCode, 116) << c.what;
+  }
+}
+
+TEST(ConfigFile, TheProgramFolderUnlessItCannotBeWritten) {
+  const std::string beside = "C:\\Program Files\\Tavrel\\tavrel.ini";
+  const std::string user = "C:\\Users\\U\\AppData\\Local\\Tavrel\\tavrel.ini";
+  struct Case {
+    const char* what;
+    bool writable, besideExists, userExists;
+    std::string read, write;
+  };
+  const Case cases[] = {
+      {"writable folder", true, true, true, beside, beside},
+      {"read-only folder, first run there", false, true, false, beside, user},
+      {"read-only folder, own copy made", false, true, true, user, user},
+      {"read-only folder, no file at all", false, false, false, beside, user},
+  };
+  for (const Case& c : cases) {
+    FakeFileStore files;
+    if (c.besideExists) files.Files[beside] = kOld;
+    if (c.userExists) files.Files[user] = kOld;
+    const ConfigLocation where = ChooseConfigLocation(c.writable, beside, user, files);
+    EXPECT_EQ(where.ReadPath, c.read) << c.what;
+    EXPECT_EQ(where.WritePath, c.write) << c.what;
+  }
 }
 
 TEST(ConfigFile, StdFileStoreRoundTripOnDisk) {
@@ -336,9 +523,11 @@ TEST(ConfigFile, StdFileStoreRoundTripOnDisk) {
   const std::string path = ::testing::TempDir() + "cf_config_test.ini";
   files.Remove(path);
   WriteConfigFile(files, path, NewContent());
-  IniFile ini;
-  ASSERT_TRUE(ReadConfigFile(files, path, ini));
-  EXPECT_EQ(ini.ReadString("Keyboard.0", "Name", ""), "New");
+  ConfigFileRead read = ReadConfigFile(files, path);
+  ASSERT_EQ(read.Result, ConfigFileRead::Read);
+  EXPECT_EQ(read.File.ReadString("Keyboard.0", "Name", ""), "New");
+  EXPECT_EQ(files.ReadAll(path, 10).Result, FileReadResult::TooLarge);
+  EXPECT_EQ(files.ReadAll(path + ".none", 10).Result, FileReadResult::Failed);
   EXPECT_FALSE(files.Exists(path + ".tmp"));
   WriteConfigFile(files, path, IniFile());
   EXPECT_FALSE(files.Exists(path));

@@ -160,3 +160,43 @@ TEST(IniWrite, AParsedFileWrittenBackReadsTheSame) {
     EXPECT_EQ(second.Write(), first.Write());
   }
 }
+
+TEST(IniWrite, ValuesReadingWouldChangeAreQuotedAndComeBackExactly) {
+  struct Case {
+    std::string value, line;  // the line as written
+  };
+  const Case cases[] = {
+      {"plain", "k=plain"},
+      {"", "k="},
+      {" ", "k=\" \""},
+      {"a ", "k=\"a \""},
+      {"\ta", "k=\"\ta\""},
+      {"'x'", "k=\"'x'\""},
+      {"\"x\"", "k=\"\"x\"\""},
+      {"''", "k=\"''\""},
+      {"'", "k='"},
+      {"'x\"", "k='x\""},
+      {"a'b'", "k=a'b'"},
+      {"x\r\ny", "k=x  y"},
+      {"\n", "k=\" \""},
+  };
+  for (const auto& c : cases) {
+    IniFile ini;
+    ini.WriteString("s", "k", c.value);
+    EXPECT_EQ(ini.Write(), "[s]\r\n" + c.line + "\r\n") << c.value;
+    std::string expected = c.value;
+    for (char& ch : expected)
+      if (ch == '\r' || ch == '\n') ch = ' ';
+    EXPECT_EQ(ini.ReadString("s", "k", "<DEF>"), expected) << c.value;
+    EXPECT_EQ(IniFile::Parse(ini.Write()).ReadString("s", "k", "<DEF>"), expected) << c.value;
+  }
+}
+
+TEST(IniSections, NamesInFileOrderAndWhetherAKeyHasAValue) {
+  IniFile ini = IniFile::Parse("top=1\n[b]\nk=\n[A]\nlonely\n[B]\nx=1\n[]\n");
+  EXPECT_EQ(ini.SectionNames(), (std::vector<std::string>{"b", "A", ""}));
+  EXPECT_TRUE(ini.HasValue("B", "K"));  // empty, yet a value
+  EXPECT_FALSE(ini.HasValue("a", "lonely"));
+  EXPECT_FALSE(ini.HasValue("b", "x"));  // the later [B] is never looked at
+  EXPECT_FALSE(ini.HasValue("none", "k"));
+}

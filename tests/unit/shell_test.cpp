@@ -39,3 +39,27 @@ TEST(Shell, LogTrimsToFiveHundredBeforeEachAppend) {
   for (int i = 0; i < 600; ++i) lines = lines - LogLinesToDrop(lines) + 1;
   EXPECT_EQ(lines, 501u);
 }
+
+TEST(Shell, TheWindowOpensInTheWorkArea) {
+  struct Case {
+    const char* what;
+    ScreenRect window, area, want;
+  };
+  const ScreenRect screen{0, 0, 1280, 1024};
+  const Case cases[] = {
+      {"fits: the designed place", {353, 279, 931, 688}, screen, {353, 279, 931, 688}},
+      {"144 DPI on 1280 x 1024: moved left", {529, 418, 1394, 1012}, screen, {415, 418, 1280, 1012}},
+      {"below a task bar at the bottom", {529, 500, 1000, 1000}, {0, 0, 1280, 984}, {529, 484, 1000, 984}},
+      {"work area beside a task bar on the left", {10, 10, 300, 300}, {60, 0, 1280, 1024}, {60, 10, 350, 300}},
+      {"larger than the area: its corner inside", {100, 100, 1500, 1200}, screen, {0, 0, 1400, 1100}},
+      {"a second monitor to the left", {-1500, 200, -900, 600}, {-1920, 0, 0, 1080}, {-1500, 200, -900, 600}},
+      {"off the second monitor's edge", {-300, 200, 300, 600}, {-1920, 0, 0, 1080}, {-600, 200, 0, 600}},
+  };
+  for (const auto& c : cases) {
+    const ScreenRect r = KeepInWorkArea(c.window, c.area);
+    EXPECT_EQ(r.Left, c.want.Left) << c.what;
+    EXPECT_EQ(r.Top, c.want.Top) << c.what;
+    EXPECT_EQ(r.Right, c.want.Right) << c.what;
+    EXPECT_EQ(r.Bottom, c.want.Bottom) << c.what;
+  }
+}

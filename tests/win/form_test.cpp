@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -113,6 +115,54 @@ std::string StaticTexts(HWND box) {
 
 bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
+std::string FileText(const std::string& path) {
+  std::string bytes;
+  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
+    std::fclose(f);
+  }
+  return bytes;
+}
+
+// Answers, from a thread of its own, the message boxes this process shows: records each box's
+// title and text, runs `before` with the box's number, then presses the next of `buttons` (the
+// last one again for any further box).
+class BoxAnswerer {
+ public:
+  explicit BoxAnswerer(std::vector<int> buttons, std::function<void(size_t)> before = {})
+      : buttons_(std::move(buttons)), before_(std::move(before)), thread_([this] { Run(); }) {}
+  ~BoxAnswerer() { Stop(); }
+  // Stops answering; the boxes seen so far, each as "title|text".
+  std::vector<std::string> Stop() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    return seen_;
+  }
+
+ private:
+  void Run() {
+    while (!stop_) {
+      HWND box = OwnMessageBox();
+      if (!box) {
+        Sleep(10);
+        continue;
+      }
+      const size_t n = seen_.size();
+      seen_.push_back(Text(box) + "|" + StaticTexts(box));
+      if (before_) before_(n);
+      PostMessageA(box, WM_COMMAND, buttons_[std::min(n, buttons_.size() - 1)], 0);
+      for (int i = 0; i < 1000 && IsWindow(box); ++i) Sleep(10);  // gone before the next one is looked for
+    }
+  }
+  std::vector<int> buttons_;
+  std::function<void(size_t)> before_;
+  std::vector<std::string> seen_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
 // Runs one form; keeps a configuration file found beside the program out of the way and
 // removes whatever the form writes there.
 class FormTest : public ::testing::Test {
@@ -125,8 +175,14 @@ class FormTest : public ::testing::Test {
     if (Exists(Saved())) MoveFileA(Saved().c_str(), Ini().c_str());
   }
 
-  TTavrelForm& Open(std::vector<std::string> args) {
+  // `ini`: the content of a configuration file beside the program, if any.
+  TTavrelForm& Open(std::vector<std::string> args, const std::string* ini = nullptr) {
     if (Exists(Ini())) MoveFileA(Ini().c_str(), Saved().c_str());
+    if (ini) {
+      FILE* f = std::fopen(Ini().c_str(), "wb");
+      std::fwrite(ini->data(), 1, ini->size(), f);
+      std::fclose(f);
+    }
     form_ = std::make_unique<TTavrelForm>(std::move(args));
     TavrelForm = form_.get();
     EXPECT_TRUE(form_->Create(GetModuleHandleA(nullptr), SW_SHOWNOACTIVATE));
@@ -148,6 +204,17 @@ TEST_F(FormTest, OpensOnTheMacrosTabWithTheEditorEmptyAndDisabled) {
   GetClassNameA(f.Handle(), cls, sizeof cls);
   EXPECT_STREQ(cls, TAVREL_FORM_CLASS);
   EXPECT_EQ(Text(f.Handle()), "Tavrel");
+  // The task bar's text is the application's title: its button belongs to the window that owns
+  // this one, which is shown, owned by none, and no bigger than nothing.
+  HWND application = GetWindow(f.Handle(), GW_OWNER);
+  ASSERT_NE(application, nullptr);
+  EXPECT_EQ(Text(application), "Tavrel for FS");
+  EXPECT_TRUE(IsWindowVisible(application));
+  EXPECT_EQ(GetWindow(application, GW_OWNER), nullptr);
+  EXPECT_FALSE(GetWindowLongA(application, GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
+  RECT applicationRect;
+  GetClientRect(application, &applicationRect);
+  EXPECT_EQ(applicationRect.right * applicationRect.bottom, 0);
   RECT client;
   GetClientRect(f.Handle(), &client);
   EXPECT_EQ(client.right, Scale(562));
@@ -259,6 +326,16 @@ TEST_F(FormTest, NewEditAndDeleteWriteStraightThroughToTheMacro) {
   EXPECT_EQ(f.SelectedMacro(), &m);
   SetWindowTextA(f.SequenceEdit, "abc");
   EXPECT_EQ(m.Sequence, "abc");
+  // A line break cannot be saved in the one-line values of the configuration file: refused.
+  for (HWND edit : {f.SequenceEdit, f.NameEdit}) {
+    SetWindowTextA(edit, "x\r\n[Macro.9]");
+    SetWindowTextA(edit, "y\nz");
+  }
+  EXPECT_EQ(m.Sequence, "abc");
+  EXPECT_EQ(Text(f.SequenceEdit), "abc");
+  EXPECT_EQ(m.Name, "Gear");
+  EXPECT_EQ(Text(f.NameEdit), "Gear");
+  EXPECT_EQ(ListText(f.MacrosLB, index), "Gear");
 
   // With the simulator library the event controls open up and write through as well.
   f.Core().SimAvailable = true;
@@ -383,43 +460,176 @@ TEST_F(FormTest, DraggingTheNameColumnStaysWithinItsLimits) {
   }
 }
 
+// The text of a label or button that does not fit its control: "" when it fits.
+std::string CutText(HWND control, UINT dpi) {
+  const std::string text = Text(control);
+  if (text.empty()) return "";
+  char cls[32] = {};
+  GetClassNameA(control, cls, sizeof cls);
+  const LONG style = GetWindowLongA(control, GWL_STYLE);
+  RECT client;
+  GetClientRect(control, &client);
+  HDC dc = GetDC(control);
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0)));
+  RECT need{0, 0, client.right, 0};
+  int room = client.right;
+  UINT format = DT_CALCRECT | DT_NOPREFIX;
+  if (_stricmp(cls, "Static") != 0 && _stricmp(cls, "Button") != 0) return "";  // edits scroll
+  if (_stricmp(cls, "Static") == 0) {
+    format |= DT_WORDBREAK;  // plain labels wrap
+  } else {
+    format |= DT_SINGLELINE;
+    const LONG kind = style & BS_TYPEMASK;
+    const int scaled = MulDiv(1, static_cast<int>(dpi), 96);
+    if (kind == BS_AUTORADIOBUTTON || kind == BS_RADIOBUTTON || kind == BS_AUTOCHECKBOX || kind == BS_CHECKBOX)
+      room -= GetSystemMetricsForDpi(SM_CXMENUCHECK, dpi) + 4 * scaled;
+    else
+      room -= 10 * scaled;  // a push button's or a group frame's edges
+  }
+  DrawTextA(dc, text.c_str(), -1, &need, format);
+  SelectObject(dc, old);
+  ReleaseDC(control, dc);
+  const bool fits = (format & DT_WORDBREAK) ? need.bottom <= client.bottom && need.right <= client.right
+                                            : need.right <= room;
+  return fits ? "" : text + " (" + std::to_string(need.right) + "x" + std::to_string(need.bottom) + " in " +
+                          std::to_string(client.right) + "x" + std::to_string(client.bottom) + ")";
+}
+
+BOOL CALLBACK CollectCutText(HWND control, LPARAM p) {
+  auto* found = reinterpret_cast<std::pair<UINT, std::vector<std::string>>*>(p);
+  std::string cut = CutText(control, found->first);
+  if (!cut.empty()) found->second.push_back(cut);
+  return TRUE;
+}
+
+// At each DPI (the window moved to such a monitor) every label and button shows its whole text
+// and every status panel has room for the widest text it can show.
+TEST_F(FormTest, NoTextIsCutAtAnyDpi) {
+  TTavrelForm& f = Open({"debug"});
+  const std::vector<std::string> panelTexts[] = {
+      {"Not Connected", "SimConnect not available", "Connected", "Opened", "FS X Quit"},
+      {"Keyb hook OK", "Keyb hook ERR"},
+      {"SimConnect.dll Loaded", "SimConnect.dll NOT FOUND"},
+  };
+  for (const UINT dpi : {96u, 120u, 144u}) {
+    RECT now;
+    GetWindowRect(f.Handle(), &now);
+    const UINT old = GetDpiForWindow(f.Handle());
+    RECT suggested{now.left, now.top, now.left + MulDiv(now.right - now.left, static_cast<int>(dpi), static_cast<int>(old)),
+                   now.top + MulDiv(now.bottom - now.top, static_cast<int>(dpi), static_cast<int>(old))};
+    SendMessageA(f.Handle(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+    std::pair<UINT, std::vector<std::string>> cut{dpi, {}};
+    EnumChildWindows(f.Handle(), CollectCutText, reinterpret_cast<LPARAM>(&cut));
+    EXPECT_EQ(cut.second, std::vector<std::string>{}) << dpi << " DPI";
+
+    HDC dc = GetDC(f.StatusBar);
+    HGDIOBJ old_font = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(f.StatusBar, WM_GETFONT, 0, 0)));
+    int edges[4] = {};
+    SendMessageA(f.StatusBar, SB_GETPARTS, 4, reinterpret_cast<LPARAM>(edges));
+    for (int panel = 0; panel < 3; ++panel) {
+      RECT rect{};
+      SendMessageA(f.StatusBar, SB_GETRECT, static_cast<WPARAM>(panel), reinterpret_cast<LPARAM>(&rect));
+      EXPECT_GE(edges[panel] - (panel ? edges[panel - 1] : 0), MulDiv(150, static_cast<int>(dpi), 96))
+          << dpi << " DPI, panel " << panel;
+      for (const std::string& text : panelTexts[panel]) {
+        SIZE size{};
+        GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
+        EXPECT_LE(size.cx + MulDiv(6, static_cast<int>(dpi), 96), rect.right - rect.left) << dpi << " DPI: " << text;
+      }
+    }
+    SelectObject(dc, old_font);
+    ReleaseDC(f.StatusBar, dc);
+  }
+}
+
 TEST_F(FormTest, ClosingSavesFreesTheObjectsAndDestroysTheWindow) {
   TTavrelForm& f = Open({});
   SendMessageA(f.Handle(), WM_COMMAND, MAKEWPARAM(IDA_NEWMACRO, BN_CLICKED), 0);
   HWND window = f.Handle();
-  // The session end asks the same question and leaves the window open.
+  const bool hooked = f.Core().HookSet;
+  // The session end saves and leaves the window open, hook and all, in case the session goes on.
   EXPECT_EQ(SendMessageA(window, WM_QUERYENDSESSION, 0, 0), TRUE);
-  EXPECT_FALSE(f.Core().HookSet);
+  EXPECT_NE(FileText(Ini()).find("Name=New Macro"), std::string::npos);
+  EXPECT_EQ(f.Core().HookSet, hooked);
   EXPECT_TRUE(IsWindow(window));
+  DeleteFileA(Ini().c_str());
   SendMessageA(window, WM_CLOSE, 0, 0);
   EXPECT_FALSE(IsWindow(window));
+  EXPECT_NE(FileText(Ini()).find("Name=New Macro"), std::string::npos);
+  EXPECT_FALSE(f.Core().HookSet);
   EXPECT_EQ(f.Handle(), nullptr);
   EXPECT_TRUE(f.Core().Macros().empty());
   EXPECT_TRUE(f.Core().Keyboards.empty());
 }
 
-// A configuration file that cannot be written: the error is shown, the window stays.
-TEST_F(FormTest, AFailedSaveShowsTheErrorAndKeepsTheWindowOpen) {
-  TTavrelForm& f = Open({});
-  ASSERT_TRUE(CreateDirectoryA(Ini().c_str(), nullptr));  // a folder where the file must go
-  std::atomic<bool> done{false};
-  std::string shown;
-  std::thread closer([&] {
-    for (int i = 0; i < 1000 && !done; ++i, Sleep(20)) {
-      if (HWND box = OwnMessageBox()) {
-        shown = StaticTexts(box);
-        PostMessageA(box, WM_COMMAND, IDOK, 0);
-        return;
-      }
+// A configuration file that cannot be written (here a folder stands where it must go): the
+// close asks, keeps the hook while it asks, and the user may try again or close without saving.
+TEST_F(FormTest, AFailedSaveAsksAndTheWindowClosesEitherWay) {
+  struct Case {
+    const char* what;
+    std::vector<int> buttons;
+    size_t fixedBeforeBox;  // the folder is removed before this box is answered
+    bool saved;
+  };
+  const Case cases[] = {
+      {"retry, retry once the folder is gone", {IDRETRY}, 1, true},
+      {"close without saving", {IDCANCEL}, 99, false},
+  };
+  for (const Case& c : cases) {
+    TTavrelForm& f = Open({});
+    SendMessageA(f.Handle(), WM_COMMAND, MAKEWPARAM(IDA_NEWMACRO, BN_CLICKED), 0);
+    ASSERT_TRUE(CreateDirectoryA(Ini().c_str(), nullptr)) << c.what;
+    const bool hooked = f.Core().HookSet;
+    std::vector<bool> hookedDuringBox;
+    BoxAnswerer answerer(c.buttons, [&](size_t box) {
+      // The window's thread waits in the box; it wrote HookSet before showing it.
+      hookedDuringBox.push_back(f.Core().HookSet);
+      if (box == c.fixedBeforeBox) RemoveDirectoryA(Ini().c_str());
+    });
+    HWND window = f.Handle();
+    SendMessageA(window, WM_CLOSE, 0, 0);
+    const std::vector<std::string> boxes = answerer.Stop();
+    EXPECT_FALSE(IsWindow(window)) << c.what;
+    ASSERT_EQ(boxes.size(), c.saved ? c.fixedBeforeBox + 1 : 1u) << c.what;
+    for (const std::string& box : boxes) {
+      EXPECT_EQ(box.rfind("Tavrel for FS|Unable to write to " + Ini(), 0), 0u) << box;
+      EXPECT_NE(box.find("Cancel to close without saving"), std::string::npos) << box;
     }
-  });
-  HWND window = f.Handle();
-  SendMessageA(window, WM_CLOSE, 0, 0);
-  done = true;
-  closer.join();
-  EXPECT_TRUE(IsWindow(window));
-  EXPECT_NE(shown.find("Unable to write to"), std::string::npos) << shown;
-  EXPECT_FALSE(f.Core().HookSet);
+    EXPECT_EQ(hookedDuringBox, std::vector<bool>(boxes.size(), hooked)) << c.what;
+    EXPECT_FALSE(f.Core().HookSet) << c.what;
+    EXPECT_EQ(FileText(Ini()).find("Name=New Macro") != std::string::npos, c.saved) << c.what;
+    TearDown();
+  }
+}
+
+TEST_F(FormTest, TheSessionEndNeverWaitsForAFailedSave) {
+  TTavrelForm& f = Open({"debug"});
+  ASSERT_TRUE(CreateDirectoryA(Ini().c_str(), nullptr));
+  const bool hooked = f.Core().HookSet;
+  BoxAnswerer answerer({IDCANCEL});
+  EXPECT_EQ(SendMessageA(f.Handle(), WM_QUERYENDSESSION, 0, 0), TRUE);
+  EXPECT_EQ(answerer.Stop(), std::vector<std::string>{});
+  EXPECT_TRUE(IsWindow(f.Handle()));
+  EXPECT_EQ(f.Core().HookSet, hooked);
+  EXPECT_NE(Text(f.Memo).find("Unable to write to " + Ini()), std::string::npos);
+}
+
+// A file the program could not make sense of is reported at start and left as it is.
+TEST_F(FormTest, AFileThatWasNotReadIsReportedAndKept) {
+  const std::string other = "[Window]\r\nLeft=3\r\n";
+  BoxAnswerer answerer({IDOK});
+  TTavrelForm& f = Open({"debug"}, &other);
+  const std::vector<std::string> boxes = answerer.Stop();
+  ASSERT_EQ(boxes.size(), 1u);
+  const std::string message =
+      "tavrel.ini could not be read: it holds no keyboard or macro section; it will not be overwritten";
+  EXPECT_EQ(boxes[0], "Tavrel for FS|" + message);
+  EXPECT_NE(Text(f.Memo).find(message), std::string::npos);
+  EXPECT_NE(Text(f.Memo).find("config file: " + Ini()), std::string::npos);
+  SendMessageA(f.Handle(), WM_COMMAND, MAKEWPARAM(IDA_NEWMACRO, BN_CLICKED), 0);
+  SendMessageA(f.Handle(), WM_CLOSE, 0, 0);
+  EXPECT_EQ(form_->Handle(), nullptr);
+  EXPECT_EQ(FileText(Ini()), other);
 }
 
 }  // namespace

@@ -225,7 +225,8 @@ TEST(IniCompat, SavedMacrosReadBackExactlyThroughTheProfileFunctions) {
   keyboards[0]->Name = "Desk = left";
   MacroList macros;
   const std::string sequences[] = {"hello~", "+(ab)%{F4}^c", "a=b;c", "[x]", ";not a comment", "{{}{}}",
-                                   "\xE9\xFC\xA0", std::string(1500, 'q'), "'quoted'", "x  y"};
+                                   "\xE9\xFC\xA0", std::string(1500, 'q'), "'quoted'", "x  y", " ", "a ", "\t b",
+                                   "\"x\"", "''", "\"", "' x \""};
   for (const auto& s : sequences) {
     auto m = std::make_unique<TKeyboardMacro>();
     m->Name = "M " + s.substr(0, 10);
@@ -241,11 +242,58 @@ TEST(IniCompat, SavedMacrosReadBackExactlyThroughTheProfileFunctions) {
   EXPECT_EQ(ProfileString(path, "Keyboard.0", "SystemID", ""), keyboards[0]->SystemID);
   for (size_t i = 0; i < macros.size(); ++i) {
     const std::string section = "Macro." + std::to_string(i);
-    const std::string expected = sequences[i] == "'quoted'" ? "quoted" : sequences[i];  // as the profile functions
-    EXPECT_EQ(ProfileString(path, section.c_str(), "Sequence", ""), expected) << section;
+    EXPECT_EQ(ProfileString(path, section.c_str(), "Sequence", ""), sequences[i]) << section;
     EXPECT_EQ(GetPrivateProfileIntA(section.c_str(), "KeyCode", -1, path.c_str()), 116u) << section;
     EXPECT_EQ(ProfileString(path, section.c_str(), "Action", ""), "SIMC") << section;
   }
+}
+
+TEST(IniCompat, Utf16FilesReadAsTheProfileFunctionsReadThem) {
+  const std::wstring text =
+      L"[Macro.0]\r\nKeyboard=Desk\r\nName=Caf\u00e9 \u20ac \u0141\u00f3d\u017a \u65e5\u672c\r\nSequence=' x '\r\nKeyCode=116\r\n"
+      L"[Keyboard.0]\r\nName=\u00c5se\r\nSystemID=\\\\?\\HID#X\r\n";
+  for (const bool little : {true, false}) {
+    std::string bytes = little ? "\xFF\xFE" : "\xFE\xFF";
+    for (wchar_t c : text) {
+      const char low = static_cast<char>(c & 0xFF), high = static_cast<char>((c >> 8) & 0xFF);
+      bytes += little ? std::string{low, high} : std::string{high, low};
+    }
+    const std::string path = WriteCaseFile(bytes);
+    Win32FileStore files;
+    ConfigFileRead read = ReadConfigFile(files, path);
+    ASSERT_EQ(read.Result, ConfigFileRead::Read) << little;
+    for (const char* section : {"Macro.0", "Keyboard.0"})
+      for (const char* key : {"Keyboard", "Name", "Sequence", "KeyCode", "SystemID"})
+        EXPECT_EQ(read.File.ReadString(section, key, "<DEF>"), ProfileString(path, section, key, "<DEF>"))
+            << (little ? "LE " : "BE ") << section << "/" << key;
+    EXPECT_EQ(read.File.ReadString("Macro.0", "Name", "").substr(0, 4), "Caf\xE9");
+  }
+}
+
+// A folder name outside the ANSI code page: the ANSI functions cannot even name it.
+TEST(IniCompat, PathsOutsideTheAnsiCodePageWork) {
+  wchar_t temp[MAX_PATH];
+  GetTempPathW(MAX_PATH, temp);
+  const std::wstring folder = std::wstring(temp) + L"tavrel_\u0141ukasz_\u65e5_" + std::to_wstring(GetCurrentProcessId());
+  ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+  const std::string path = WideToUtf8(folder) + "\\tavrel.ini";
+  EXPECT_EQ(GetFileAttributesA((WideToAnsiText(folder) + "\\").c_str()), INVALID_FILE_ATTRIBUTES);
+
+  Win32FileStore files;
+  EXPECT_FALSE(files.Exists(path));
+  IniFile content;
+  content.WriteString("Keyboard.0", "Name", "Wide");
+  WriteConfigFile(files, path, content);
+  EXPECT_NE(GetFileAttributesW((folder + L"\\tavrel.ini").c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_TRUE(files.Exists(path));
+  ConfigFileRead read = ReadConfigFile(files, path);
+  EXPECT_EQ(read.Result, ConfigFileRead::Read);
+  EXPECT_EQ(read.File.ReadString("Keyboard.0", "Name", ""), "Wide");
+  content.WriteString("Keyboard.0", "Name", "Again");
+  WriteConfigFile(files, path, content);  // the replace, through the wide names too
+  EXPECT_EQ(ReadConfigFile(files, path).File.ReadString("Keyboard.0", "Name", ""), "Again");
+  EXPECT_TRUE(files.Remove(path));
+  EXPECT_TRUE(RemoveDirectoryW(folder.c_str()));
 }
 
 namespace {
@@ -266,6 +314,7 @@ struct IniSave : ::testing::Test {
     f.WriteString("Keyboard.0", "Name", "New");
     return f;
   }
+  std::string Bytes(const std::string& file) { return files.ReadAll(file, kConfigSizeLimit).Bytes; }
   void ExpectFailureKeepsOldFile(const std::string& target) {
     try {
       WriteConfigFile(files, target, NewContent());
@@ -273,7 +322,7 @@ struct IniSave : ::testing::Test {
     } catch (const EIniFileException& e) {
       EXPECT_EQ(std::string(e.what()), "Unable to write to " + target);
     }
-    EXPECT_EQ(files.ReadAll(path).value_or(""), oldBytes);
+    EXPECT_EQ(Bytes(path), oldBytes);
     EXPECT_FALSE(files.Exists(target + ".tmp"));
   }
 };
@@ -282,7 +331,7 @@ struct IniSave : ::testing::Test {
 
 TEST_F(IniSave, ReplacesTheFileAndLeavesNoTemporaryFile) {
   WriteConfigFile(files, path, NewContent());
-  EXPECT_EQ(files.ReadAll(path).value_or(""), "[Keyboard.0]\r\nName=New\r\n");
+  EXPECT_EQ(Bytes(path), "[Keyboard.0]\r\nName=New\r\n");
   EXPECT_FALSE(files.Exists(path + ".tmp"));
   WriteConfigFile(files, path, IniFile());
   EXPECT_FALSE(files.Exists(path));

@@ -52,8 +52,7 @@ int main(int argc, char** argv) {
   const double oursSave = Seconds(start);
 
   start = Clock::now();
-  IniFile file;
-  ReadConfigFile(files, ours, file);
+  const IniFile file = ReadConfigFile(files, ours).File;
   MacroList loaded;
   ConfigLoadActions actions;
   actions.AppendMacro = [&](std::unique_ptr<TKeyboardMacro> m) { loaded.push_back(std::move(m)); };

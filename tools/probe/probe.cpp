@@ -6,6 +6,8 @@
 // Commands (ids are the control ids of ControlIds.h):
 //   wait <ms>                 wait for the main window
 //   caption                   main window caption
+//   rect                      main window's rectangle on the screen: left top right bottom
+//   clientsize                main window's client width and height
 //   text <id>                 WM_GETTEXT of a control
 //   settext <id> <text>       WM_SETTEXT (the control notifies its parent as if typed)
 //   visible <id> / enabled <id>
@@ -26,6 +28,7 @@
 //   keysdown                  virtual keys currently down system-wide
 //   msgbox                    caption and text of a message box owned by Tavrel's process, or ERR
 //   msgboxok                  close that message box with its OK button
+//   msgboxbutton <id>         close that message box with the button of that id (IDRETRY 4, ...)
 //   close                     ask the main window to close (WM_CLOSE)
 //   alive                     1 while the main window exists
 //   quit                      end the probe
@@ -287,6 +290,12 @@ bool Answer(const std::string& line) {
     ok(MainWindow() ? "1" : "0");
   } else if (!MainWindow()) {
     err("no window");
+  } else if (cmd == "rect" || cmd == "clientsize") {
+    RECT r{};
+    if (cmd == "rect" ? !GetWindowRect(MainWindow(), &r) : !GetClientRect(MainWindow(), &r)) return err("no window"), true;
+    ok(cmd == "rect" ? std::to_string(r.left) + " " + std::to_string(r.top) + " " + std::to_string(r.right) + " " +
+                           std::to_string(r.bottom)
+                     : std::to_string(r.right) + " " + std::to_string(r.bottom));
   } else if (cmd == "caption") {
     ok(GetText(MainWindow()));
   } else if (cmd == "text") {
@@ -419,9 +428,17 @@ bool Answer(const std::string& line) {
     for (int vk = 1; vk < 256; ++vk)
       if (GetAsyncKeyState(vk) & 0x8000) keys.push_back(std::to_string(vk));
     ok(Join(keys));
-  } else if (cmd == "msgbox" || cmd == "msgboxok") {
+  } else if (cmd == "msgbox" || cmd == "msgboxok" || cmd == "msgboxbutton") {
     HWND box = TavrelMessageBox();
     if (!box) return err("no message box"), true;
+    if (cmd == "msgboxbutton") {
+      int id = 0;
+      in >> id;
+      HWND button = GetDlgItem(box, id);
+      if (!button) return err("no button " + std::to_string(id)), true;
+      PostMessageA(box, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button));
+      return ok(""), true;
+    }
     if (cmd == "msgboxok") {
       HWND button = GetDlgItem(box, IDOK);
       if (!button) button = GetDlgItem(box, IDCANCEL);

@@ -24,7 +24,7 @@ constexpr int kClientWidth = 562, kClientHeight = 371, kLeft = 353, kTop = 279;
 constexpr DWORD kFormStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
 
 // The error box that stands in for the platform's standard one.
-void ShowError(HWND owner, const char* text) { MessageBoxA(owner, text, "Tavrel", MB_OK | MB_ICONERROR); }
+void ShowError(HWND owner, const char* text) { MessageBoxA(owner, text, kApplicationTitle, MB_OK | MB_ICONERROR); }
 
 // The link is drawn in the hot-light colour; some colour schemes (Wine's default among them)
 // make that a pale grey that cannot be read on the button face, so fall back to link blue.
@@ -33,6 +33,46 @@ COLORREF LinkColor() {
   COLORREF hot = GetSysColor(COLOR_HOTLIGHT);
   int contrast = luma(hot) - luma(GetSysColor(COLOR_BTNFACE));
   return contrast > 80 || contrast < -80 ? hot : RGB(0, 102, 204);
+}
+
+constexpr const char* kApplicationClass = "TavrelApplication";
+
+// The task bar shows the application's title while the window's caption stays "Tavrel": the
+// button belongs to this window, which owns the main window and has no size of its own. What
+// the task bar does to it (activate, minimize, restore, close) reaches the main window: the
+// system hides and shows owned windows with their owner, the rest is passed on here.
+LRESULT CALLBACK ApplicationWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto main = reinterpret_cast<HWND>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+  switch (msg) {
+    case WM_ACTIVATE:
+      // The main window, or the box it shows at the moment.
+      if (LOWORD(wParam) != WA_INACTIVE && main && IsWindowVisible(main)) SetActiveWindow(GetLastActivePopup(main));
+      return 0;
+    case WM_CLOSE:
+      if (main) PostMessageA(main, WM_CLOSE, 0, 0);
+      return 0;
+    case WM_QUERYENDSESSION:
+      return TRUE;  // the main window answers for the program
+    default:
+      return DefWindowProcA(hwnd, msg, wParam, lParam);
+  }
+}
+
+HWND CreateApplicationWindow(HINSTANCE instance, const RECT& place) {
+  WNDCLASSEXA existing{};
+  existing.cbSize = sizeof existing;
+  if (!GetClassInfoExA(instance, kApplicationClass, &existing)) {
+    WNDCLASSEXA wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = ApplicationWindowProc;
+    wc.hInstance = instance;
+    wc.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(1));
+    wc.lpszClassName = kApplicationClass;
+    if (!RegisterClassExA(&wc)) return nullptr;
+  }
+  // Placed under the main window, which always stays above the window that owns it.
+  return CreateWindowExA(0, kApplicationClass, kApplicationTitle, WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
+                         place.left, place.top, 0, 0, nullptr, nullptr, instance, nullptr);
 }
 
 bool IsToolBarCommand(int id) { return id >= IDA_STARTEVENT && id <= IDA_DELETEMACRO; }
@@ -49,6 +89,7 @@ TTavrelForm::TTavrelForm(std::vector<std::string> args) : Args_(std::move(args))
 
 TTavrelForm::~TTavrelForm() {
   if (Handle_) DestroyWindow(Handle_);
+  if (Res_->ApplicationWindow) DestroyWindow(Res_->ApplicationWindow);
 }
 
 bool TTavrelForm::Create(HINSTANCE instance, int showCommand) {
@@ -74,12 +115,28 @@ bool TTavrelForm::Create(HINSTANCE instance, int showCommand) {
   RECT frame{0, 0, MulDiv(kClientWidth, static_cast<int>(dpi), 96), MulDiv(kClientHeight, static_cast<int>(dpi), 96)};
   AdjustWindowRectExForDpi(&frame, kFormStyle, FALSE, 0, dpi);
   Res_->Dpi = dpi;
-  HWND hwnd = CreateWindowExA(0, TAVREL_FORM_CLASS, "Tavrel", kFormStyle, MulDiv(kLeft, static_cast<int>(dpi), 96),
-                              MulDiv(kTop, static_cast<int>(dpi), 96), frame.right - frame.left,
-                              frame.bottom - frame.top, nullptr, nullptr, instance, this);
+  const int left = MulDiv(kLeft, static_cast<int>(dpi), 96), top = MulDiv(kTop, static_cast<int>(dpi), 96);
+  RECT placed{left, top, left + frame.right - frame.left, top + frame.bottom - frame.top};
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  if (GetMonitorInfoA(MonitorFromRect(&placed, MONITOR_DEFAULTTONEAREST), &monitor)) {
+    const RECT& work = monitor.rcWork;
+    const ScreenRect kept = KeepInWorkArea({placed.left, placed.top, placed.right, placed.bottom},
+                                           {work.left, work.top, work.right, work.bottom});
+    placed = RECT{kept.Left, kept.Top, kept.Right, kept.Bottom};
+  }
+  if (!Res_->ApplicationWindow) Res_->ApplicationWindow = CreateApplicationWindow(instance, placed);
+  HWND hwnd = CreateWindowExA(0, TAVREL_FORM_CLASS, "Tavrel", kFormStyle, placed.left, placed.top,
+                              placed.right - placed.left, placed.bottom - placed.top, Res_->ApplicationWindow, nullptr,
+                              instance, this);
   if (!hwnd) return false;
+  if (HWND application = Res_->ApplicationWindow) {
+    SetWindowLongPtrA(application, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(hwnd));
+    ShowWindow(application, SW_SHOWNA);
+  }
   ShowWindow(hwnd, showCommand);
   UpdateWindow(hwnd);
+  ShowConfigProblem();
   return true;
 }
 
@@ -365,12 +422,22 @@ LRESULT TTavrelForm::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam) {
       SimConnectMessage();
       return 0;
 
+    case WM_SYSCOMMAND:
+      // Minimized through the window that holds the task bar button, which hides this one with it.
+      if ((wParam & 0xFFF0) == SC_MINIMIZE && r.ApplicationWindow) {
+        ShowWindow(r.ApplicationWindow, SW_MINIMIZE);
+        return 0;
+      }
+      return DefWindowProcA(Handle_, msg, wParam, lParam);
+
     case WM_CLOSE:
       if (FormCloseQuery()) DestroyWindow(Handle_);
       return 0;
 
     case WM_QUERYENDSESSION:
-      return FormCloseQuery() ? TRUE : FALSE;
+      // The session may end or not: save now, and keep the hook in case it does not.
+      SaveConfigQuietly();
+      return TRUE;
 
     case WM_DESTROY:
       FormDestroy();
@@ -429,11 +496,12 @@ void TTavrelForm::FormCreate() {
 }
 
 bool TTavrelForm::FormCloseQuery() {
+  // Saved while the hook is still set: macros keep working while a failed save's box is open.
+  SaveConfigAtClose();
   if (Core_.HookSet) {
     Hook_.Stop();
     Core_.HookSet = false;
   }
-  SaveConfig();  // a failure leaves as an exception: the window stays open
   return true;
 }
 
@@ -480,6 +548,7 @@ void TTavrelForm::Label11Click() {
 
 void TTavrelForm::SetStatusText(int panel, const std::string& text) {
   SendMessageA(StatusBar, SB_SETTEXTA, static_cast<WPARAM>(panel), reinterpret_cast<LPARAM>(text.c_str()));
+  FitStatusPanels(*this, *Res_);
 }
 
 std::string TTavrelForm::StatusText(int panel) const {

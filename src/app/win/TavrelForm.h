@@ -96,7 +96,13 @@ class TTavrelForm {
   // --- macros and configuration ---
   void RelinkMacros(THIDKeyboard* keyboard);
   void LoadConfig();
+  // Tells the user, once the window is shown, that the file was not read and will be kept.
+  void ShowConfigProblem();
   void SaveConfig();
+  // The close's save: when it fails the user may try again or close without saving.
+  void SaveConfigAtClose();
+  // The session's end: one attempt, nothing shown, nothing blocked.
+  void SaveConfigQuietly();
   std::string ConfigPath() const;
   // Appends a macro to the list and the list box (entry text = its Name).
   void AppendMacro(std::unique_ptr<TKeyboardMacro> macro);

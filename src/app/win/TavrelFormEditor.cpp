@@ -37,6 +37,16 @@ void SetEntryText(HWND list, int index, const std::string& text) {
   InvalidateRect(list, nullptr, TRUE);
 }
 
+// A value of the configuration file is one line: a text with a line break (pasted, or set by
+// another program) is refused, and the control shows the macro's value again.
+bool RefuseLineBreak(HWND control, const std::string& text, const std::string& current, bool& filling) {
+  if (text.find_first_of("\r\n") == std::string::npos) return false;
+  FillingScope scope(filling);
+  SetWindowTextA(control, current.c_str());
+  MessageBeep(MB_ICONWARNING);
+  return true;
+}
+
 }  // namespace
 
 int TTavrelForm::SelectedIndex() const {
@@ -107,13 +117,19 @@ void TTavrelForm::NameEditChange() {
   int index = SelectedIndex();
   if (index < 0) return;
   TKeyboardMacro& macro = *Core_.Macros()[static_cast<std::size_t>(index)];
-  macro.Name = WindowText(NameEdit);
+  std::string text = WindowText(NameEdit);
+  if (RefuseLineBreak(NameEdit, text, macro.Name, FillingEditor)) return;
+  macro.Name = std::move(text);
   SetEntryText(MacrosLB, index, EditedEntryText(macro.Name));
 }
 
 void TTavrelForm::SequenceEditChange() {
   if (FillingEditor) return;
-  if (TKeyboardMacro* macro = SelectedMacro()) macro->Sequence = WindowText(SequenceEdit);
+  TKeyboardMacro* macro = SelectedMacro();
+  if (!macro) return;
+  std::string text = WindowText(SequenceEdit);
+  if (RefuseLineBreak(SequenceEdit, text, macro->Sequence, FillingEditor)) return;
+  macro->Sequence = std::move(text);
 }
 
 void TTavrelForm::SimconnectCBChange() {

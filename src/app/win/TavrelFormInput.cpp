@@ -125,12 +125,15 @@ std::string VirtualKeyToText(uint16_t virtualKey) {
   BYTE state[256] = {};
   GetKeyboardState(state);
   const UINT scanCode = MapVirtualKeyA(virtualKey, 0);
-  // ToAscii writes up to two single-byte characters into its WORD-typed buffer.
-  WORD buffer = 0;
-  const int count = ToAscii(virtualKey, scanCode, state, &buffer, 0);
-  char chars[2];
-  std::memcpy(chars, &buffer, sizeof(chars));
-  if (count == 1) return std::string(chars, 1);
-  if (count == 2) return std::string(chars, 2);
-  return {};
+  // Every key-down of every keyboard passes here, also while the user types an accent into
+  // another program: ask without touching the keyboard's dead-key state (flag 4), which ToAscii
+  // would consume, turning "´ then e" into "´e" instead of "é" in that program.
+  constexpr UINT kKeepKeyboardState = 4;
+  wchar_t chars[4] = {};
+  const int count = ToUnicode(virtualKey, scanCode, state, chars, 4, kKeepKeyboardState);
+  if (count <= 0) return {};  // no character, or a dead key waiting for the next one
+  const int wide = count < 4 ? count : 4;
+  char text[16] = {};
+  const int length = WideCharToMultiByte(CP_ACP, 0, chars, wide, text, sizeof text, nullptr, nullptr);
+  return std::string(text, static_cast<size_t>(length > 0 ? length : 0));
 }

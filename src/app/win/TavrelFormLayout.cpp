@@ -9,6 +9,7 @@
 
 #include "ControlIds.h"
 #include "Panels.h"
+#include "sim/SimSession.h"
 
 namespace {
 
@@ -77,15 +78,57 @@ void AddColumn(HWND listView, int index, const char* text, int width) {
   SendMessageA(listView, LVM_INSERTCOLUMNA, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&column));
 }
 
-int TextWidth(HWND window, HFONT font) {
-  std::string text = WindowText(window);
+// The size of a text in a font; wrapped at `wrapWidth` when that is given.
+SIZE TextSize(HWND window, const std::string& text, HFONT font, int wrapWidth = 0) {
   HDC dc = GetDC(window);
   HGDIOBJ old = SelectObject(dc, font);
-  SIZE size{};
-  GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
+  RECT need{0, 0, wrapWidth, 0};
+  DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &need,
+            DT_CALCRECT | DT_NOPREFIX | (wrapWidth > 0 ? DT_WORDBREAK : DT_SINGLELINE));
   SelectObject(dc, old);
   ReleaseDC(window, dc);
-  return size.cx;
+  return SIZE{need.right, need.bottom};
+}
+
+int TextWidth(HWND window, HFONT font) { return TextSize(window, WindowText(window), font).cx; }
+
+bool IsLabel(HWND window) {
+  char cls[16] = {};
+  GetClassNameA(window, cls, sizeof cls);
+  return lstrcmpiA(cls, "Static") == 0;
+}
+
+// The designed sizes suit Tahoma; a system without it draws with a wider font. A label grows to
+// its text: a one-line label in width, and the control beside it on its row gives way by as
+// much while keeping its right edge; a wrapped label first in width, up to its container's
+// edge, then in height.
+void FitLabels(FormResources& r) {
+  const int gap = r.Scale(2);
+  for (const FixedPlacement& p : r.Fixed) {
+    if (!IsLabel(p.Window)) continue;
+    const std::string text = WindowText(p.Window);
+    const SIZE line = TextSize(p.Window, text, r.Font.get());
+    const int x = r.Scale(p.X), y = r.Scale(p.Y);
+    int width = r.Scale(p.Width), height = r.Scale(p.Height);
+    if (height >= 2 * line.cy) {
+      RECT container;
+      GetClientRect(GetParent(p.Window), &container);
+      width = std::max(width, std::min<int>(line.cx, container.right - x - gap));
+      height = std::max<int>(height, TextSize(p.Window, text, r.Font.get(), width).cy);
+      Place(p.Window, x, y, width, height);
+      continue;
+    }
+    if (line.cx <= width) continue;
+    width = line.cx;
+    Place(p.Window, x, y, width, height);
+    for (const FixedPlacement& q : r.Fixed) {
+      const bool sameRow = q.Y < p.Y + p.Height && p.Y < q.Y + q.Height;
+      if (q.Window == p.Window || GetParent(q.Window) != GetParent(p.Window) || q.X <= p.X || !sameRow) continue;
+      const int shift = x + width + gap - r.Scale(q.X);
+      if (shift > 0)
+        Place(q.Window, r.Scale(q.X) + shift, r.Scale(q.Y), r.Scale(q.Width) - shift, r.Scale(q.Height));
+    }
+  }
 }
 
 void LayoutMacrosTab(TTavrelForm& f, FormResources& r, int width, int height) {
@@ -111,10 +154,13 @@ void LayoutAboutTab(TTavrelForm& f, FormResources& r, int width) {
   auto s = [&](int v) { return r.Scale(v); };
   Place(r.AboutTitle, 0, s(16), width, s(24));
   Place(r.AboutDescription, s(24), s(52), width - s(48), s(44));
-  Place(r.HomepageCaption, s(24), s(108), s(64), s(14));
-  Place(f.Label11, s(90), s(108), TextWidth(f.Label11, r.Font.get()) + 1, s(14));
-  Place(r.VersionCaption, s(24), s(128), s(64), s(14));
-  Place(f.VersionLabel, s(90), s(128), s(200), s(14));
+  // The captions grow to their text, the values after them move along.
+  const int caption = std::max({s(64), TextWidth(r.HomepageCaption, r.Font.get()), TextWidth(r.VersionCaption, r.Font.get())});
+  const int value = std::max(s(90), s(24) + caption + s(2));
+  Place(r.HomepageCaption, s(24), s(108), caption, s(14));
+  Place(f.Label11, value, s(108), TextWidth(f.Label11, r.Font.get()) + 1, s(14));
+  Place(r.VersionCaption, s(24), s(128), caption, s(14));
+  Place(f.VersionLabel, value, s(128), std::max(s(200), TextWidth(f.VersionLabel, r.BoldFont.get())), s(14));
 }
 
 }  // namespace
@@ -308,6 +354,32 @@ void FitKeyboardColumns(TTavrelForm& f, FormResources& r) {
   if (SendMessageA(f.ListView1, LVM_GETCOLUMNWIDTH, 1, 0) != rest) SendMessageA(f.ListView1, LVM_SETCOLUMNWIDTH, 1, rest);
 }
 
+void FitStatusPanels(TTavrelForm& f, FormResources& r) {
+  // Every text a panel can show, so that its width does not change with the state it shows.
+  static const std::vector<std::string> kPanelTexts[4] = {
+      {kSimTextNotConnected, kSimTextConnected, kSimTextOpened, kSimTextQuit, kSimTextNotAvailable},
+      {"Keyb hook OK", "Keyb hook ERR"},
+      {kSimLibraryLoaded, kSimLibraryNotFound},
+      {},
+  };
+  auto font = reinterpret_cast<HFONT>(SendMessageA(f.StatusBar, WM_GETFONT, 0, 0));
+  int borders[3] = {};
+  SendMessageA(f.StatusBar, SB_GETBORDERS, 0, reinterpret_cast<LPARAM>(borders));
+  // The panel's edges and the space the bar leaves around its text.
+  const int margin = 2 * borders[0] + borders[2] + r.Scale(8);
+  int edges[4];
+  int right = 0;
+  for (int i = 0; i < 4; ++i) {
+    std::vector<std::string> texts = kPanelTexts[i];
+    texts.push_back(f.StatusText(i));  // whatever it shows now, too
+    int width = r.Scale(150);
+    for (const std::string& text : texts) width = std::max<int>(width, TextSize(f.StatusBar, text, font).cx + margin);
+    right += width;
+    edges[i] = right;
+  }
+  SendMessageA(f.StatusBar, SB_SETPARTS, 4, reinterpret_cast<LPARAM>(edges));
+}
+
 void LayoutForm(TTavrelForm& f, FormResources& r) {
   RECT client;
   GetClientRect(f.Handle(), &client);
@@ -320,9 +392,7 @@ void LayoutForm(TTavrelForm& f, FormResources& r) {
   SendMessageA(f.StatusBar, WM_SIZE, 0, 0);
   GetWindowRect(f.StatusBar, &bar);
   const int statusHeight = bar.bottom - bar.top;
-  int edges[4];
-  for (int i = 0; i < 4; ++i) edges[i] = r.Scale(150 * (i + 1));
-  SendMessageA(f.StatusBar, SB_SETPARTS, 4, reinterpret_cast<LPARAM>(edges));
+  FitStatusPanels(f, r);
 
   const int pageHeight = std::max(0, height - toolHeight - statusHeight);
   Place(f.PageControl1, 0, toolHeight, width, pageHeight);
@@ -345,5 +415,6 @@ void LayoutForm(TTavrelForm& f, FormResources& r) {
   Place(f.Memo, 0, 0, pageWidth, pageInner);
   LayoutAboutTab(f, r, pageWidth);
   for (const auto& p : r.Fixed) Place(p.Window, r.Scale(p.X), r.Scale(p.Y), r.Scale(p.Width), r.Scale(p.Height));
+  FitLabels(r);
   Place(f.SplashPanel, r.Splash.Left, r.Splash.Top, r.Splash.Width, r.Splash.Height);
 }

@@ -13,6 +13,10 @@
 #include "TavrelForm.h"
 #include "ToolImages.h"
 #include "app/Shell.h"
+#include "model/Config.h"
+
+// The application's title: the task bar's text and the title of the program's error boxes.
+inline constexpr const char* kApplicationTitle = "Tavrel for FS";
 
 struct GdiObjectDeleter {
   void operator()(HGDIOBJ object) const { DeleteObject(object); }
@@ -35,7 +39,8 @@ struct FormResources {
   HWND GroupBox1Panel = nullptr, GroupBox2Panel = nullptr, ActionGBPanel = nullptr;
   HWND AboutTitle = nullptr, AboutDescription = nullptr, HomepageCaption = nullptr, VersionCaption = nullptr;
   HWND SetButtonTip = nullptr;
-  HWND LastFocus = nullptr;  // the control to give the focus back to when the window is activated
+  HWND LastFocus = nullptr;
+  HWND ApplicationWindow = nullptr;  // holds the task bar button and owns the main window  // the control to give the focus back to when the window is activated
   std::vector<FixedPlacement> Fixed;
 
   // TabSheet index of every tab shown, in tab order (the Debug log tab may be absent).
@@ -45,6 +50,9 @@ struct FormResources {
   // Length of every line of the debug log; the memo wraps long lines, so its own line count
   // is not the log's.
   std::deque<std::size_t> LogLines;
+
+  // Where the configuration lives and what the save must keep or leave alone.
+  ConfigFileState Config;
 
   int Panel1Width = 0;  // pixels at the current DPI, changed by the splitter
   SplashRect Splash{};  // pixels at the current DPI, from LayoutSplash
@@ -60,6 +68,8 @@ void ApplyFonts(TTavrelForm& form, FormResources& res);
 void CreateToolBarImages(TTavrelForm& form, FormResources& res);
 void LayoutForm(TTavrelForm& form, FormResources& res);
 void ShowTabPage(TTavrelForm& form, FormResources& res);
+// Each status bar panel as wide as designed, or as its widest text where that is wider.
+void FitStatusPanels(TTavrelForm& form, FormResources& res);
 // Keeps the Name column of the keyboard list within its limits and the System ID column
 // filling the rest.
 void FitKeyboardColumns(TTavrelForm& form, FormResources& res);

@@ -16,33 +16,86 @@ struct HandleCloser {
 using FileHandle = std::unique_ptr<std::remove_pointer_t<HANDLE>, HandleCloser>;
 
 FileHandle Open(const std::string& path, DWORD access, DWORD share, DWORD disposition) {
-  HANDLE h = CreateFileA(path.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE h = CreateFileW(Utf8ToWide(path).c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   return FileHandle(h == INVALID_HANDLE_VALUE ? nullptr : h);
+}
+
+// The system's text for an error, in the ANSI code page.
+std::string ErrorText(DWORD error) {
+  char* text = nullptr;
+  const DWORD length =
+      FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                     error, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+  std::string result = length && text ? std::string(text, length) : "error " + std::to_string(error);
+  if (text) LocalFree(text);
+  return result;
 }
 
 }  // namespace
 
+std::wstring Utf8ToWide(const std::string& text) {
+  if (text.empty()) return {};
+  const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<size_t>(std::max(length, 0)), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
+  return wide;
+}
+
+std::string WideToUtf8(const std::wstring& text) {
+  if (text.empty()) return {};
+  const int length =
+      WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+  std::string utf8(static_cast<size_t>(std::max(length, 0)), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), length, nullptr, nullptr);
+  return utf8;
+}
+
+std::string WideToAnsiText(std::wstring_view text) {
+  if (text.empty()) return {};
+  const int length =
+      WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+  std::string ansi(static_cast<size_t>(std::max(length, 0)), '\0');
+  WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), ansi.data(), length, nullptr, nullptr);
+  return ansi;
+}
+
 bool Win32FileStore::Exists(const std::string& path) {
-  DWORD attributes = GetFileAttributesA(path.c_str());
+  DWORD attributes = GetFileAttributesW(Utf8ToWide(path).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-std::optional<std::string> Win32FileStore::ReadAll(const std::string& path) {
+FileReadResult Win32FileStore::ReadAll(const std::string& path, std::size_t maxBytes) {
+  FileReadResult result;
   // Others may go on writing or renaming it; we only take a snapshot.
   FileHandle file = Open(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING);
-  if (!file) return std::nullopt;
-  std::string bytes;
+  if (!file) {
+    result.Error = ErrorText(GetLastError());
+    return result;
+  }
   LARGE_INTEGER size{};
-  if (GetFileSizeEx(file.get(), &size) && size.QuadPart > 0 && size.QuadPart < (LONGLONG{1} << 31))
-    bytes.reserve(static_cast<size_t>(size.QuadPart));
+  if (GetFileSizeEx(file.get(), &size) && static_cast<unsigned long long>(size.QuadPart) > maxBytes) {
+    result.Result = FileReadResult::TooLarge;
+    return result;
+  }
+  if (size.QuadPart > 0) result.Bytes.reserve(static_cast<size_t>(size.QuadPart));
   char buffer[65536];
   for (;;) {
     DWORD read = 0;
-    if (!ReadFile(file.get(), buffer, sizeof buffer, &read, nullptr)) return std::nullopt;
+    if (!ReadFile(file.get(), buffer, sizeof buffer, &read, nullptr)) {
+      result.Error = ErrorText(GetLastError());
+      result.Bytes.clear();
+      return result;
+    }
     if (read == 0) break;
-    bytes.append(buffer, read);
+    if (result.Bytes.size() + read > maxBytes) {  // it grew while we read it
+      result.Result = FileReadResult::TooLarge;
+      result.Bytes.clear();
+      return result;
+    }
+    result.Bytes.append(buffer, read);
   }
-  return bytes;
+  result.Result = FileReadResult::Read;
+  return result;
 }
 
 bool Win32FileStore::WriteAll(const std::string& path, const std::string& bytes) {
@@ -61,14 +114,21 @@ bool Win32FileStore::WriteAll(const std::string& path, const std::string& bytes)
 }
 
 bool Win32FileStore::Replace(const std::string& from, const std::string& to) {
+  const std::wstring target = Utf8ToWide(to);
   // Windows refuses to replace a read-only file, Wine does not: refuse it everywhere, so the
   // user's write protection holds.
-  const DWORD attributes = GetFileAttributesA(to.c_str());
+  const DWORD attributes = GetFileAttributesW(target.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
     SetLastError(ERROR_ACCESS_DENIED);
     return false;
   }
-  return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
+  return MoveFileExW(Utf8ToWide(from).c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) !=
+         FALSE;
 }
 
-bool Win32FileStore::Remove(const std::string& path) { return DeleteFileA(path.c_str()) != FALSE; }
+bool Win32FileStore::Remove(const std::string& path) { return DeleteFileW(Utf8ToWide(path).c_str()) != FALSE; }
+
+std::string Win32FileStore::WideToAnsi(std::u16string_view text) {
+  static_assert(sizeof(wchar_t) == sizeof(char16_t), "UTF-16 is the wide text of Windows");
+  return WideToAnsiText(std::wstring_view(reinterpret_cast<const wchar_t*>(text.data()), text.size()));
+}

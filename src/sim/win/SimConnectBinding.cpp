@@ -124,14 +124,10 @@ Fn Typed(FARPROC address) {
   return reinterpret_cast<Fn>(reinterpret_cast<void*>(address));
 }
 
+// The program's folder, the system folder and side-by-side redirection; never the current
+// directory. Every system the program starts on (Windows 10 1607 and later) knows the flag.
 HMODULE LoadWithoutCurrentDirectory(const char* path) {
-  HMODULE module = LoadLibraryExA(path, nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
-  if (module == nullptr && GetLastError() == ERROR_INVALID_PARAMETER) {
-    // Systems without the search flags: take the current directory out of the search at least.
-    SetDllDirectoryA("");
-    module = LoadLibraryA(path);
-  }
-  return module;
+  return LoadLibraryExA(path, nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
 }
 
 }  // namespace
