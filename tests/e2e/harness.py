@@ -114,7 +114,9 @@ class TavrelApp:
         self.proc = ctx.spawn([os.path.join(self.folder, "Tavrel.exe"), *args], cwd=cwd or self.folder)
         self.probe = ctx.probe()
         self.probe.ask("wait 60000")
-        # The window exists once FormCreate has run; wait until it is shown and idle.
+        # The window exists, with its caption, while its start-up sequence still runs; it is shown
+        # once that is over.
+        wait_until(lambda: self.probe.ask("shown") == "1", what="the main window to be shown")
         wait_until(lambda: self.probe.ask("caption") == "Tavrel", what="the main window")
 
     @property

@@ -1,4 +1,5 @@
 """Macros from the configuration file, firing on real keys, and the file written at close."""
+import glob
 import os
 import shutil
 import subprocess
@@ -82,6 +83,9 @@ def test_folder_that_cannot_be_written_keeps_the_configuration_in_the_users_fold
     before = open(os.path.join(folder, "tavrel.ini"), "rb").read()
     for name in ("Tavrel.exe", "Keytrap.dll"):
         shutil.copy(os.path.join(ctx.build, name), folder)
+    # A user's copy left by an earlier run would be read instead of the file beside the program.
+    for leftover in glob.glob(os.path.join(os.environ["WINEPREFIX"], "drive_c", "users", "*", "AppData", "Local", "Tavrel")):
+        shutil.rmtree(leftover, ignore_errors=True)
     subprocess.run(["chattr", "+i", folder], check=True)
     user_file = None
     try:

@@ -6,6 +6,7 @@
 // Commands (ids are the control ids of ControlIds.h):
 //   wait <ms>                 wait for the main window
 //   caption                   main window caption
+//   shown                     1 once the main window is visible (its start-up sequence is over)
 //   rect                      main window's rectangle on the screen: left top right bottom
 //   clientsize                main window's client width and height
 //   text <id>                 WM_GETTEXT of a control
@@ -298,6 +299,8 @@ bool Answer(const std::string& line) {
                      : std::to_string(r.right) + " " + std::to_string(r.bottom));
   } else if (cmd == "caption") {
     ok(GetText(MainWindow()));
+  } else if (cmd == "shown") {
+    ok(IsWindowVisible(MainWindow()) ? "1" : "0");
   } else if (cmd == "text") {
     if (HWND h = control()) ok(GetText(h));
   } else if (cmd == "settext") {
