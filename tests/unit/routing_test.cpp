@@ -243,7 +243,7 @@ TEST_F(Routing, EachNotificationIsPairedWithTheRecordOfItsOwnPress) {
 
 TEST_F(Routing, CapacityDropsTheOldestRecordsFirst) {
   const std::size_t orphans = kPendingKeyDownCapacity + 36;
-  for (std::size_t i = 0; i < orphans; ++i) Source.Arrive(0, Down(11, 'Q'));
+  for (std::size_t i = 0; i < orphans; ++i) Source.Arrive(0, Down(11, 'B'));
   Source.Arrive(0, Down(2, 'A'));
   EXPECT_EQ(Hook('A'), "A on Kbd1");
   EXPECT_LE(Core.Router().Pending().Size(), kPendingKeyDownCapacity);
@@ -251,7 +251,10 @@ TEST_F(Routing, CapacityDropsTheOldestRecordsFirst) {
 }
 
 TEST_F(Routing, OnlyBoundKeysWaitAndAMissingRawInputStopsCostingTime) {
-  // An unbound key with the log off: its record is taken if it is there, never waited for.
+  // An unbound key with the log off: the hook library does not ask about it, so its record does
+  // not wait for a question, and a question that comes anyway is not kept waiting.
+  Core.WmInputMessage(Down(2, 'Z'), 0);
+  EXPECT_EQ(Core.Router().Pending().Size(), 0u);
   EXPECT_EQ(Hook('Z'), "");
   EXPECT_EQ(Source.Now, 0u);
   // A bound key waits, but after a few notifications in a row without records the program
