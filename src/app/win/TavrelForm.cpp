@@ -360,6 +360,15 @@ LRESULT TTavrelForm::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam) {
       SimConnectMessage();
       return 0;
 
+    case WM_SIMATTEMPT:
+      SimAttemptMessage();
+      return 0;
+
+    case WM_TIMER:
+      if (!IsSimRetryTimer(wParam)) return DefWindowProcA(Handle_, msg, wParam, lParam);
+      SimRetryTimer();
+      return 0;
+
     case WM_CLOSE:
       if (FormCloseQuery()) DestroyWindow(Handle_);
       return 0;
@@ -433,6 +442,7 @@ bool TTavrelForm::FormCloseQuery() {
 }
 
 void TTavrelForm::FormDestroy() {
+  SimShutdown();
   Core_.Clear();
 }
 

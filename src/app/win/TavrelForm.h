@@ -17,6 +17,7 @@
 constexpr UINT WM_HOOKKEY = WM_USER + 300;     // 1324, the message Keytrap.dll sends per key
 constexpr UINT WM_SIMCONNECT = WM_USER + 2;    // 1026, posted by the simulator client library
 constexpr UINT WM_RUNFIRINGS = WM_APP + 3;     // posted after a trigger was swallowed
+constexpr UINT WM_SIMATTEMPT = WM_APP + 5;     // posted when an attempt to connect has returned
 
 class TTavrelForm;
 
@@ -113,10 +114,17 @@ class TTavrelForm {
 
   // --- simulator ---
   void SimStartupCheck();
+  // The "SimConnect" button: an attempt to connect at once, off the window's thread.
   void StartEventExecute();
   void SimConnectMessage();
-  void SimDispatch(SIMCONNECT_RECV* data, uint32_t size, void* context);
   void RegisterSimEvents();
+  // An attempt to connect has returned: the session takes its result.
+  void SimAttemptMessage();
+  // The quiet retry's tick; the session decides whether an attempt is due.
+  void SimRetryTimer();
+  static bool IsSimRetryTimer(UINT_PTR id);
+  // Closes the session before the window goes, so the library is never released under it.
+  void SimShutdown();
 
   // --- controls (created by TavrelForm.cpp) ---
   HWND ActionToolBar = nullptr;
@@ -153,9 +161,12 @@ class TTavrelForm {
   bool DebugTabVisible_ = false;
   struct Resources;
   std::unique_ptr<Resources> Res_;  // fonts, image lists, brushes: released with the window
+  void StartSimAttempt(bool userAsked);
+  struct SimLink;
+  std::shared_ptr<SimLink> SimLink_;  // the session's sink and the attempt to connect running
 };
 
-// The program's single main window, reached by the simulator dispatch callback.
+// The program's single main window.
 extern TTavrelForm* TavrelForm;
 
 // The text (0, 1 or 2 characters) the key types under the current keyboard state.

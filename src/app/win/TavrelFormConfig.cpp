@@ -61,5 +61,5 @@ MacroServices TTavrelForm::Services() {
   static Win32KeyboardApi keyboard;
   keyboard.SetOwner(Handle_);
   keyboard.SetBeforeMessage([this] { WaitForTypedKeys(); });
-  return MacroServices{&keyboard, LoadedSimFunctions()};
+  return MacroServices{&keyboard, LoadedSimFunctions(), Core_.SimHandle};
 }
