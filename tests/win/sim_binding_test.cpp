@@ -82,10 +82,13 @@ TEST_F(SimBinding, LoadingTheStandInBindsTheFourCalledFunctions) {
   EXPECT_NE(sim->MapClientEventToSimEvent, nullptr);
   EXPECT_NE(sim->TransmitClientEvent, nullptr);
 
-  // The stand-in exports five of the 65 names; the other slots stay empty without harm.
+  EXPECT_NE(sim->Close, nullptr);
+  EXPECT_NE(sim->GetLastSentPacketID, nullptr);
+
+  // The stand-in exports six of the 65 names; the other slots stay empty without harm.
   int bound = 0;
   for (size_t i = 0; i < SimEntryPointCount(); ++i) bound += SimEntryPointAddress(i) != nullptr;
-  EXPECT_EQ(bound, 5);
+  EXPECT_EQ(bound, 6);
   EXPECT_STREQ(SimEntryPointName(0), "SimConnect_AddClientEventToNotificationGroup");
   EXPECT_STREQ(SimEntryPointName(64), "SimConnect_WeatherSetObservation");
 }
