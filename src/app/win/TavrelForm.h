@@ -108,6 +108,9 @@ class TTavrelForm {
   void NameEditChange();
   void SequenceEditChange();
   void SimconnectCBChange();
+  // A name typed into the event field, kept as it is typed.
+  void SimconnectCBEditChange();
+  void SimEventDataEditChange();
   void KeyboardRBClick();
   void SetButtonClick();
   void SplashPanelClick();
@@ -139,7 +142,7 @@ class TTavrelForm {
   HWND GroupBox2 = nullptr, NameEdit = nullptr, SetButton = nullptr, EditKeyboardName = nullptr,
        EditScanCode = nullptr;
   HWND ActionGB = nullptr, KeyboardRB = nullptr, SequenceEdit = nullptr, SimConnectRB = nullptr,
-       SimconnectCB = nullptr;
+       SimconnectCB = nullptr, SimEventDataEdit = nullptr;
   HWND Label11 = nullptr, VersionLabel = nullptr;
   // Red when the selected macro is not tied to an attached keyboard.
   COLORREF NameEditColor = 0;
