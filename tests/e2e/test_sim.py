@@ -5,10 +5,11 @@ import shutil
 import tempfile
 
 from harness import to_windows_path, wait_until
-from ids import IDA_STARTEVENT, IDC_SIMCONNECTCB
+from ids import IDA_STARTEVENT, IDC_MACROSLB, IDC_SIMCONNECTCB, IDC_SIMEVENTDATAEDIT
 from wine_keyboard import ini_with_macros
 
 F5, F6, F7 = 116, 117, 118
+COMBO_EDIT_ID = 1001  # the edit box inside a combo box that takes typing
 FLAPS = ini_with_macros("Pad", [
     {"Keyboard": "Pad", "Name": "Up", "KeyCode": F5, "Action": "SIMC", "SCEvent": "FLAPS_UP"},
     {"Keyboard": "Pad", "Name": "Down", "KeyCode": F6, "Action": "SIMC", "SCEvent": "FLAPS_DOWN"},
@@ -211,25 +212,38 @@ def test_a_simulator_started_later_is_connected_without_a_click_and_again_after_
     assert not [line for line in lines if line.startswith("OVERLAP")], lines
 
 
-def test_event_values_and_names_beyond_the_catalogue_reach_the_simulator(ctx):
+def test_event_values_and_a_typed_event_name_reach_the_simulator(ctx):
     ini = ini_with_macros("Pad", [
         {"Keyboard": "Pad", "Name": "Flaps", "KeyCode": F5, "Action": "SIMC", "SCEvent": "AXIS_FLAPS_SET",
          "SCEventData": "-16383"},
-        {"Keyboard": "Pad", "Name": "Newer", "KeyCode": F6, "Action": "SIMC", "SCEvent": "NEWER_SIM_ONLY_EVENT"},
+        {"Keyboard": "Pad", "Name": "Newer", "KeyCode": F6, "Action": "SIMC", "SCEvent": ""},
     ])
-    sim = ctx.start_simulator()
     app = ctx.start_tavrel(args=["debug"], ini=ini, simconnect="simstub")
-    app.wait(lambda: len(app.registrations()) == 2, what="both registrations")
+    # Typed into the event field (its edit box, as the keyboard does) with a value beside it.
+    app.ask(f"listselect {IDC_MACROSLB} 1")
+    app.ask(f"typechars {COMBO_EDIT_ID} NEWER_SIM_ONLY_EVENT")
+    app.ask(f"settext {IDC_SIMEVENTDATAEDIT} 270")
+    app.ask(f"listselect {IDC_MACROSLB} 0")
+    assert app.text(IDC_SIMEVENTDATAEDIT) == "-16383"
+    app.ask(f"listselect {IDC_MACROSLB} 1")
+    assert app.text(IDC_SIMCONNECTCB) == "NEWER_SIM_ONLY_EVENT"
+    assert app.text(IDC_SIMEVENTDATAEDIT) == "270"
+
+    sim = ctx.start_simulator()
+    app.wait(lambda: len(app.registrations()) == 2, timeout=60, what="both registrations")
+    assert app.registrations() == ["SC: Event AXIS_FLAPS_SET registered as 0",
+                                   "SC: Event NEWER_SIM_ONLY_EVENT registered as 1"]
     ctx.start_target()
     ctx.key("F5", "F6")
     wait_until(lambda: len(sim.transmits()) == 2, what="two transmitted events")
     assert sim.transmits() == [
         "TRANSMIT object=0 event=0 data=-16383 group=1 flags=16 name=AXIS_FLAPS_SET",
-        "TRANSMIT object=0 event=1 data=0 group=1 flags=16 name=NEWER_SIM_ONLY_EVENT"]
+        "TRANSMIT object=0 event=1 data=270 group=1 flags=16 name=NEWER_SIM_ONLY_EVENT"]
     app.close()
     app.wait_exit()
-    assert "SCEventData=-16383" in app.ini_text()
-    assert app.ini_text().count("SCEventData") == 1
+    text = app.ini_text()
+    assert "SCEvent=NEWER_SIM_ONLY_EVENT\r\nSCEventData=270\r\n" in text
+    assert "SCEvent=AXIS_FLAPS_SET\r\nSCEventData=-16383\r\n" in text
 
 
 def test_an_unknown_event_name_is_logged_by_name(ctx):
