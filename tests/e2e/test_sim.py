@@ -184,6 +184,14 @@ def test_a_blocking_open_leaves_the_window_answering_and_typing_unaffected(ctx):
     assert not [line for line in stub.lines() if line.startswith("OVERLAP")]
 
 
+def test_records_that_arrive_before_the_open_returns_are_pulled(ctx):
+    ctx.start_simulator()
+    app = ctx.start_tavrel(args=["debug"], ini=FLAPS, simconnect="simstub",
+                           env={"TAVREL_SIMSTUB_EARLY_RECORD": "1"})
+    app.wait(lambda: app.status(0) == "Opened", what="the open record announced before the handle was handed over")
+    assert "Stand-in Simulator 10.0.61259.0" in app.log()
+
+
 def test_a_simulator_started_later_is_connected_without_a_click_and_again_after_quit(ctx):
     stub = StubLog(ctx)
     app = ctx.start_tavrel(args=["debug"], ini=FLAPS, simconnect="simstub", env=stub.env)

@@ -11,6 +11,9 @@
 //                                 runs, and "DETACH open=<sessions opened and not closed>"
 //   TAVREL_SIMSTUB_OPEN_DELAY_MS  SimConnect_Open first waits that long, as one that names a
 //                                 simulator on an unreachable machine does
+//   TAVREL_SIMSTUB_EARLY_RECORD   when set, SimConnect_Open returns only after the open record
+//                                 has arrived and its notice was posted, the order a fast
+//                                 simulator can give
 //
 // Built twice: once complete, once without SimConnect_TransmitClientEvent (STANDIN_INCOMPLETE).
 #include <windows.h>
@@ -146,6 +149,17 @@ class Session {
       CloseHandle(thread);
     else
       FreeLibrary(self);
+  }
+
+  // Waits (bounded) until a record is waiting for the client.
+  void WaitForRecord() {
+    for (int i = 0; i < 1000; ++i) {
+      {
+        std::lock_guard<std::mutex> lock(QueueMutex_);
+        if (!Queue_.empty()) return;
+      }
+      Sleep(10);
+    }
   }
 
   std::vector<std::vector<char>> TakeRecords() {
@@ -310,6 +324,7 @@ HRESULT OpenSession(HANDLE* phSimConnect, LPCSTR szName, HWND hWnd, DWORD UserEv
     return kFail;
   }
   session->StartReader();
+  if (!Variable("TAVREL_SIMSTUB_EARLY_RECORD").empty()) session->WaitForRecord();
   *phSimConnect = session;
   return S_OK;
 }

@@ -126,6 +126,9 @@ void TTavrelForm::SimAttemptMessage() {
   }
   SimLink_->Attempt.reset();
   Core_.Sim()->AttemptFinished(result, handle, GetTickCount64());
+  // The library may have posted its first notice before the handle was ours, when there was no
+  // session to pull it for: pull once now.
+  if (Core_.SimConnected) PostMessageA(Handle_, WM_SIMCONNECT, 0, 0);
 }
 
 void TTavrelForm::SimConnectMessage() {
