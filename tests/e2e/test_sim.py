@@ -141,10 +141,11 @@ def test_side_by_side_library_is_found_with_nothing_beside_the_program(ctx):
         app = ctx.start_tavrel(args=["debug"], ini=FLAPS)
         assert not os.path.exists(os.path.join(app.folder, "SimConnect.dll"))
         assert app.status(2) == "SimConnect.dll Loaded"
-        log = app.log()
-        assert "SimConnect.dll, program folder and system folders: not found" in log
-        loaded = [line for line in log if line.startswith("SimConnect.dll, side by side 10.0.")]
-        assert loaded and loaded[-1].endswith(": loaded"), loaded
+        # Newest version first: the one not installed is passed over.
+        assert [line for line in app.log() if line.startswith("SimConnect.dll")] == [
+            "SimConnect.dll, program folder and system folders: not found",
+            "SimConnect.dll, side by side 10.0.62615.0: not installed",
+            "SimConnect.dll, side by side 10.0.61259.0: loaded"]
         app.wait(lambda: app.status(0) == "Opened", what="the session through the side-by-side library")
         assert app.registrations() == ["SC: Event FLAPS_UP registered as 0", "SC: Event FLAPS_DOWN registered as 1"]
         assert any(line.startswith("OPEN name=Tavrel") for line in sim.lines())

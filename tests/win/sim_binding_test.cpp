@@ -186,10 +186,10 @@ TEST_F(SimBinding, TheSideBySideAssemblyIsFoundWithNothingBesideTheProgram) {
   ASSERT_TRUE(EnsureSimLibrary(&report));
   EXPECT_NE(LoadedSimFunctions(), nullptr);
   EXPECT_TRUE(EqualIgnoringCase(LoadedLibraryPath(), installed.Dll())) << LoadedLibraryPath();
-  ASSERT_GE(report.size(), 2u);
-  EXPECT_EQ(report.front(), "SimConnect.dll, program folder and system folders: not found");
-  EXPECT_EQ(report.back().rfind("SimConnect.dll, side by side 10.0.", 0), 0u) << report.back();
-  EXPECT_EQ(report.back().substr(report.back().size() - 8), ": loaded") << report.back();
+  // Newest version first: the one not installed is passed over.
+  EXPECT_EQ(report, (std::vector<std::string>{"SimConnect.dll, program folder and system folders: not found",
+                                              "SimConnect.dll, side by side 10.0.62615.0: not installed",
+                                              "SimConnect.dll, side by side 10.0.61259.0: loaded"}));
 }
 
 TEST_F(SimBinding, EachPlaceTriedSaysWhyItFailed) {
