@@ -250,8 +250,8 @@ void TTavrelForm::CreateControls() {
       {TestScanCode, 261, 26, 60, 21},  {label3, 5, 24, 42, 14},             {NameEdit, 49, 21, 216, 21},
       {label4, 5, 51, 42, 14},          {SetButton, 49, 48, 66, 21},         {EditKeyboardName, 121, 48, 72, 21},
       {EditScanCode, 207, 48, 60, 21},  {KeyboardRB, 3, 24, 246, 17},        {SequenceEdit, 24, 47, 289, 21},
-      {SimConnectRB, 3, 74, 214, 17},   {SimconnectCB, 24, 97, 213, 300},
-      {SimEventDataEdit, 241, 97, 72, 21},    {label5, 25, 124, 236, 26},
+      {SimConnectRB, 3, 74, 214, 17},   {SimconnectCB, 24, 97, 213, 300},    {SimEventDataEdit, 241, 97, 72, 21},
+      {label5, 25, 124, 236, 26},
   };
 
   r.SetButtonTip = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
