@@ -62,7 +62,10 @@ target_include_directories(tavrel_win PUBLIC ${CMAKE_SOURCE_DIR}/src)
 target_compile_options(tavrel_win PRIVATE ${TAVREL_WARNINGS})
 target_link_libraries(tavrel_win PUBLIC tavrel_core KeytrapLink ${TAVREL_WIN_LIBS})
 
-add_executable(Tavrel WIN32 ${CMAKE_SOURCE_DIR}/src/app/win/WinMain.cpp ${CMAKE_SOURCE_DIR}/src/app/win/Tavrel.rc)
+# The side-by-side manifests of the simulator library are read from the module that loads it.
+set(TAVREL_SIM_ASSEMBLY_RC ${CMAKE_SOURCE_DIR}/src/sim/win/SimConnectAssembly.rc)
+add_executable(Tavrel WIN32 ${CMAKE_SOURCE_DIR}/src/app/win/WinMain.cpp ${CMAKE_SOURCE_DIR}/src/app/win/Tavrel.rc
+  ${TAVREL_SIM_ASSEMBLY_RC})
 target_include_directories(Tavrel PRIVATE ${CMAKE_BINARY_DIR}/generated ${CMAKE_SOURCE_DIR}/src/app/win)
 target_compile_options(Tavrel PRIVATE ${TAVREL_WARNINGS})
 target_link_libraries(Tavrel PRIVATE tavrel_win)
@@ -73,7 +76,7 @@ set(CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} -I${CMAKE_BINARY_DIR}/generated -I${CMAKE_
 add_subdirectory(${TAVREL_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 file(GLOB TAVREL_WIN_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/win/*.cpp)
 if(TAVREL_WIN_TESTS)
-  add_executable(win_tests ${TAVREL_WIN_TESTS})
+  add_executable(win_tests ${TAVREL_WIN_TESTS} ${TAVREL_SIM_ASSEMBLY_RC})
   target_link_libraries(win_tests PRIVATE tavrel_win GTest::gmock GTest::gtest_main)
   target_include_directories(win_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/win)
   target_compile_options(win_tests PRIVATE ${TAVREL_WARNINGS})

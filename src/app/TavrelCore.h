@@ -12,6 +12,7 @@
 #include "input/Routing.h"
 #include "model/Keyboard.h"
 #include "model/KeyboardMacro.h"
+#include "sim/SimSession.h"
 #include "sim/SimTypes.h"
 
 class TavrelCore {
@@ -58,8 +59,16 @@ class TavrelCore {
 
   const KeyRouter& Router() const { return Router_; }
 
+  // The simulator session, once the client library is loaded (null before and without it). It
+  // keeps SimHandle and SimConnected.
+  void AttachSimulator(const SimFunctions& sim, SimSessionSink& sink) {
+    Sim_ = std::make_unique<SimSession>(sim, sink, SimHandle, SimConnected, Macros_);
+  }
+  SimSession* Sim() { return Sim_.get(); }
+
  private:
   MacroList Macros_;
   KeyRouter Router_;
   std::deque<TMacroFiring> Firings_;
+  std::unique_ptr<SimSession> Sim_;
 };

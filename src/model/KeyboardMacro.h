@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "sim/SimTypes.h"
@@ -11,10 +12,12 @@ class KeyboardApi;
 enum TMacroAction : uint8_t { maSequence = 0, maSimEvent = 1 };
 
 // What firing a macro may touch: the keyboard (for key sequences) and the simulator client
-// library's functions (for simulator events; null when the library is not loaded).
+// library's functions (for simulator events; null when the library is not loaded) with the
+// session that is not closed, if any: a registration of a closed session sends nothing.
 struct MacroServices {
   KeyboardApi* Keys = nullptr;
   const SimFunctions* Sim = nullptr;
+  SimHandleType Session = nullptr;
 };
 
 // What firing a macro reads, copied when its trigger is swallowed: the firing runs later, and the
@@ -24,6 +27,7 @@ struct TMacroFiring {
   TMacroAction Action = maSequence;
   std::string Sequence;
   int32_t SCEventID = -1;
+  int32_t SCEventData = 0;
   SimHandleType SimHandle = nullptr;
 };
 
@@ -31,12 +35,17 @@ struct TMacroFiring {
 // key before it was sent and every modifier let up.
 void FireMacro(const TMacroFiring& firing, const MacroServices& services);
 
+// A simulator event's value as written in the file and typed in the editor: an optional sign and
+// decimal digits within the signed 32-bit range; anything else is no value.
+std::optional<int32_t> ParseEventData(const std::string& text);
+
 class TKeyboardMacro {
  public:
   std::string Name;
   TMacroAction Action = maSequence;
   std::string Sequence;
   std::string SCEvent;
+  int32_t SCEventData = 0;  // the value sent with the event (a heading, an axis position)
   std::string KeyboardName;
   THIDKeyboard* Keyboard = nullptr;  // not owned; never reset to null once set
   int32_t KeyCode = 0;

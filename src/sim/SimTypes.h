@@ -15,6 +15,7 @@ using SimResult = int32_t;  // HRESULT: negative means failure
 
 inline bool SimSucceeded(SimResult r) { return r >= 0; }
 
+constexpr uint32_t SIMCONNECT_RECV_ID_EXCEPTION = 1;
 constexpr uint32_t SIMCONNECT_RECV_ID_OPEN = 2;
 constexpr uint32_t SIMCONNECT_RECV_ID_QUIT = 3;
 constexpr uint32_t WM_SIMCONNECT_MESSAGE = 1026;  // WM_USER + 2
@@ -39,6 +40,14 @@ struct SIMCONNECT_RECV_OPEN : SIMCONNECT_RECV {
   uint32_t dwReserved1;
   uint32_t dwReserved2;
 };
+
+// Sent when the library or the simulator rejects a request after the call that made it returned;
+// dwSendID names the packet of that call (see SimConnect_GetLastSentPacketID).
+struct SIMCONNECT_RECV_EXCEPTION : SIMCONNECT_RECV {
+  uint32_t dwException;
+  uint32_t dwSendID;
+  uint32_t dwIndex;
+};
 #pragma pack(pop)
 
 using SimDispatchProcType = void(TAVREL_SIMAPI*)(SIMCONNECT_RECV* data, uint32_t size, void* context);
@@ -53,12 +62,16 @@ using SimConnectMapClientEventToSimEventFn = SimResult(TAVREL_SIMAPI*)(SimHandle
 using SimConnectTransmitClientEventFn = SimResult(TAVREL_SIMAPI*)(SimHandleType handle, uint32_t objectId,
                                                                   uint32_t eventId, uint32_t data,
                                                                   uint32_t groupId, uint32_t flags);
+using SimConnectCloseFn = SimResult(TAVREL_SIMAPI*)(SimHandleType handle);
+using SimConnectGetLastSentPacketIDFn = SimResult(TAVREL_SIMAPI*)(SimHandleType handle, uint32_t* sendId);
 
-// The four functions the program calls. All four are present whenever the library counts as
-// available; a library lacking one is treated as missing.
+// The functions the program calls. The first four are present whenever the library counts as
+// available (a library lacking one is treated as missing); the last two are used when present.
 struct SimFunctions {
   SimConnectOpenFn Open = nullptr;
   SimConnectCallDispatchFn CallDispatch = nullptr;
   SimConnectMapClientEventToSimEventFn MapClientEventToSimEvent = nullptr;
   SimConnectTransmitClientEventFn TransmitClientEvent = nullptr;
+  SimConnectCloseFn Close = nullptr;
+  SimConnectGetLastSentPacketIDFn GetLastSentPacketID = nullptr;
 };

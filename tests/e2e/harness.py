@@ -98,7 +98,7 @@ class Probe:
 class TavrelApp:
     """One running Tavrel.exe in its own folder (so tavrel.ini belongs to the test)."""
 
-    def __init__(self, ctx, args=(), ini=None, simconnect=None, folder=None, cwd=None):
+    def __init__(self, ctx, args=(), ini=None, simconnect=None, folder=None, cwd=None, env=None):
         self.ctx = ctx
         self.folder = folder or tempfile.mkdtemp(prefix="tavrel-e2e-", dir=ctx.workdir)
         for name in ("Tavrel.exe", "Keytrap.dll"):
@@ -111,7 +111,7 @@ class TavrelApp:
         if ini is not None:
             with open(self.ini_path, "wb") as f:
                 f.write(ini.encode("latin-1") if isinstance(ini, str) else ini)
-        self.proc = ctx.spawn([os.path.join(self.folder, "Tavrel.exe"), *args], cwd=cwd or self.folder)
+        self.proc = ctx.spawn([os.path.join(self.folder, "Tavrel.exe"), *args], cwd=cwd or self.folder, env=env)
         self.probe = ctx.probe()
         self.probe.ask("wait 60000")
         # The window exists, with its caption, while its start-up sequence still runs; it is shown
@@ -257,8 +257,9 @@ class Context:
         self._procs = []
         self._probes = []
 
-    def spawn(self, argv, cwd=None):
-        proc = subprocess.Popen([self.wine, *argv], cwd=cwd or self.workdir, env=self.env,
+    def spawn(self, argv, cwd=None, env=None):
+        """Starts a Windows program; `env` adds variables to the common environment."""
+        proc = subprocess.Popen([self.wine, *argv], cwd=cwd or self.workdir, env={**self.env, **(env or {})},
                                 stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                 stderr=subprocess.DEVNULL)
         self._procs.append(proc)
@@ -269,8 +270,8 @@ class Context:
         self._probes.append(p)
         return p
 
-    def start_tavrel(self, args=(), ini=None, simconnect=None, folder=None, cwd=None):
-        return TavrelApp(self, args=args, ini=ini, simconnect=simconnect, folder=folder, cwd=cwd)
+    def start_tavrel(self, args=(), ini=None, simconnect=None, folder=None, cwd=None, env=None):
+        return TavrelApp(self, args=args, ini=ini, simconnect=simconnect, folder=folder, cwd=cwd, env=env)
 
     def start_simulator(self, *options):
         return Simulator(self, options)

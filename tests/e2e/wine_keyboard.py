@@ -8,7 +8,7 @@ def ini_with_macros(keyboard_name, macros, extra=""):
     out = [f"[Keyboard.0]", f"Name={keyboard_name}", f"SystemID={SYSTEM_ID}", ""]
     for i, m in enumerate(macros):
         out.append(f"[Macro.{i}]")
-        for key in ("Keyboard", "Name", "KeyCode", "Action", "Sequence", "SCEvent"):
+        for key in ("Keyboard", "Name", "KeyCode", "Action", "Sequence", "SCEvent", "SCEventData"):
             if key in m:
                 out.append(f"{key}={m[key]}")
         out.append("")

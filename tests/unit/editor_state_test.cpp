@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "app/EditorState.h"
 #include "model/Keyboard.h"
 #include "model/KeyboardMacro.h"
@@ -30,6 +32,7 @@ void ExpectState(const EditorState& s, const Expected& e) {
   EXPECT_EQ(s.DeleteEnabled, e.editable);
   EXPECT_EQ(s.SimConnectRBEnabled, e.simEnabled);
   EXPECT_EQ(s.SimconnectCBEnabled, e.simEnabled);
+  EXPECT_EQ(s.SimEventDataEnabled, e.simEnabled);
   EXPECT_EQ(s.NameText, e.name);
   EXPECT_EQ(s.NameRed, e.red);
   EXPECT_EQ(s.KeyboardRBChecked, e.keyboardRB);
@@ -87,7 +90,7 @@ TEST(EditorState, FollowsTheSelectedMacroAndTheSimulatorLibrary) {
       {"sim macro without library", &simEvent, false,
        {true, false, "Flaps", false, false, true, "", 2, "Desk", "116  ()"}},
       {"event not in catalogue", &unknownEvent, true,
-       {true, true, "Flaps", false, false, true, "", 0, "Desk", "116  ()"}},
+       {true, true, "Flaps", false, false, true, "", -1, "Desk", "116  ()"}},
       {"event in other letter case", &otherCase, true,
        {true, true, "Flaps", false, false, true, "", 3, "Desk", "116  ()"}},
       {"key code above 16 bits", &wideCode, true,
@@ -114,4 +117,46 @@ TEST(EditorState, AnEditedEmptyNameShowsAsNoName) {
   EXPECT_EQ(EditedEntryText(""), "(no name)");
   EXPECT_EQ(EditedEntryText("Gear"), "Gear");
   EXPECT_EQ(EditedEntryText(" "), " ");
+}
+
+// A name beyond the catalogue is shown as it was typed, and the value beside it as a number.
+TEST(EditorState, EventFieldShowsTypedNamesAndTheValue) {
+  struct Case {
+    std::string event;
+    int32_t data;
+    int index;
+    std::string text, dataText;
+  };
+  const Case cases[] = {
+      {"", 0, 0, "", "0"},
+      {"FLAPS_DOWN", 0, 2, "", "0"},
+      {"flaps_down", 270, 2, "", "270"},
+      {"NEWER_SIM_EVENT", -16383, -1, "NEWER_SIM_EVENT", "-16383"},
+      {"Mixed_Case_Typed", INT32_MIN, -1, "Mixed_Case_Typed", "-2147483648"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.event);
+    TKeyboardMacro m;
+    m.Action = maSimEvent;
+    m.SCEvent = c.event;
+    m.SCEventData = c.data;
+    const EditorState s = ComputeEditorState(&m, true, kEvents, FakeKeyText);
+    EXPECT_EQ(s.EventIndex, c.index);
+    EXPECT_EQ(s.EventText, c.text);
+    EXPECT_EQ(s.EventDataText, c.dataText);
+    EXPECT_EQ(m.SCEvent, c.event);  // showing it changes nothing
+  }
+}
+
+TEST(EditorState, TypedEventValues) {
+  struct Case {
+    std::string text;
+    std::optional<int32_t> value;
+  };
+  const Case cases[] = {
+      {"", 0},          {"0", 0},       {"270", 270},  {"-16383", -16383}, {"+7", 7},
+      {"-", std::nullopt},               // half typed: the macro keeps its value
+      {"12a", std::nullopt}, {" 5", std::nullopt}, {"2147483648", std::nullopt}, {"-2147483648", INT32_MIN},
+  };
+  for (const auto& c : cases) EXPECT_EQ(EventDataFromText(c.text), c.value) << c.text;
 }

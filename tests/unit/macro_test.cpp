@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "FakeKeyboard.h"
+#include "model/IniFile.h"
 #include "model/KeyboardMacro.h"
 #include "sendkeys/SendKeys.h"
 
@@ -26,8 +27,8 @@ class MacroFire : public ::testing::Test {
   void SetUp() override { transmitted.clear(); }
   FakeKeyboard keys;
   SimFunctions sim{nullptr, nullptr, nullptr, &RecordTransmit};
-  MacroServices services{&keys, &sim};
   SimHandleType sessionHandle = reinterpret_cast<SimHandleType>(uintptr_t{0x5EED});
+  MacroServices services{&keys, &sim, sessionHandle};
 };
 
 }  // namespace
@@ -69,14 +70,19 @@ TEST_F(MacroFire, SimulatorMacroTransmitsOnlyWhenRegistered) {
     const char* what;
     int32_t eventId;
     bool withHandle;
+    bool sessionClosed;
+    int32_t data;
     bool sends;
   };
   const Case cases[] = {
-      {"never registered", -1, false, false},
-      {"registered without a connection handle", 2, false, false},
-      {"handle but no ID", -1, true, false},
-      {"registered", 7, true, true},
-      {"registered as ID 0", 0, true, true},
+      {"never registered", -1, false, false, 0, false},
+      {"registered without a connection handle", 2, false, false, 0, false},
+      {"handle but no ID", -1, true, false, 0, false},
+      {"registered", 7, true, false, 0, true},
+      {"registered as ID 0", 0, true, false, 0, true},
+      {"registered under a session since closed", 7, true, true, 0, false},
+      {"with a heading", 7, true, false, 270, true},
+      {"with a negative axis position", 7, true, false, -16383, true},
   };
   for (const auto& c : cases) {
     transmitted.clear();
@@ -85,8 +91,9 @@ TEST_F(MacroFire, SimulatorMacroTransmitsOnlyWhenRegistered) {
     m.SCEvent = "FLAPS_UP";
     m.Sequence = "abc";  // never typed by a simulator macro
     m.SCEventID = c.eventId;
+    m.SCEventData = c.data;
     if (c.withHandle) m.SimHandle = sessionHandle;
-    m.Fire(services);
+    m.Fire(MacroServices{&keys, &sim, c.sessionClosed ? nullptr : sessionHandle});
     EXPECT_TRUE(keys.events.empty()) << c.what;
     ASSERT_EQ(transmitted.size(), c.sends ? 1u : 0u) << c.what;
     if (c.sends) {
@@ -95,7 +102,7 @@ TEST_F(MacroFire, SimulatorMacroTransmitsOnlyWhenRegistered) {
       EXPECT_EQ(t.handle, sessionHandle);
       EXPECT_EQ(t.objectId, 0u);
       EXPECT_EQ(t.eventId, static_cast<uint32_t>(c.eventId));
-      EXPECT_EQ(t.data, 0u);
+      EXPECT_EQ(static_cast<int32_t>(t.data), c.data);
       EXPECT_EQ(t.groupId, 1u);
       EXPECT_EQ(t.flags, 16u);
     }
@@ -121,4 +128,39 @@ TEST(MacroRecord, StartValues) {
   EXPECT_EQ(m.Keyboard, nullptr);
   EXPECT_EQ(static_cast<int>(maSimEvent), 1);
   EXPECT_EQ(sizeof(TMacroAction), 1u);
+}
+
+// An event's value is one more key of the macro's section, written only when there is a value,
+// so files without values read and write exactly as before.
+TEST(MacroRecord, EventValueKeyReadsDecimalAndIsWrittenOnlyWhenSet) {
+  struct Case {
+    const char* line;  // the key's line in the section, or "" for none
+    int32_t value;
+  };
+  const Case cases[] = {
+      {"", 0},
+      {"SCEventData=270\r\n", 270},
+      {"SCEventData=-16383\r\n", -16383},
+      {"SCEventData=+5\r\n", 5},
+      {"SCEventData=2147483647\r\n", 2147483647},
+      {"SCEventData=-2147483648\r\n", INT32_MIN},
+      {"SCEventData=2147483648\r\n", 0},   // beyond 32 bits: no value
+      {"SCEventData=0x10E\r\n", 0},       // decimal only
+      {"SCEventData=12abc\r\n", 0},
+      {"SCEventData=-\r\n", 0},
+      {"SCEventData=99999999999999999999\r\n", 0},
+  };
+  const std::string head = "[Macro.0]\r\nKeyboard=Pad\r\nName=Bug\r\nKeyCode=116\r\nAction=SIMC\r\n"
+                           "Sequence=\r\nSCEvent=HEADING_BUG_SET\r\n";
+  for (const auto& c : cases) {
+    TKeyboardMacro m;
+    ASSERT_TRUE(m.LoadFromIni(IniFile::Parse(head + c.line), "Macro.0")) << c.line;
+    EXPECT_EQ(m.SCEventData, c.value) << c.line;
+    EXPECT_EQ(m.Snapshot().SCEventData, c.value) << c.line;
+
+    IniFile saved;
+    m.SaveToIni(saved, "Macro.0");
+    const std::string expected = c.value == 0 ? "" : "SCEventData=" + std::to_string(c.value) + "\r\n";
+    EXPECT_EQ(saved.Write(), head + expected) << c.line;
+  }
 }

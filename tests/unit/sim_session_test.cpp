@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@ struct FakeSim {
   std::vector<const SIMCONNECT_RECV*> Waiting;  // delivered by the next CallDispatch
   std::vector<std::string> Calls;
   SimHandleType* OpenedInto = nullptr;
+  uint32_t LastPacket = 100;  // every request is a packet, numbered as the library does
 
   static FakeSim* Current;
 
@@ -46,6 +48,7 @@ struct FakeSim {
   }
   static SimResult TAVREL_SIMAPI Map(SimHandleType handle, uint32_t id, const char* name) {
     Current->Calls.push_back("Map " + Str(handle) + " " + std::to_string(id) + " " + name);
+    ++Current->LastPacket;
     return Current->Refused.count(name) ? static_cast<SimResult>(0x80004005u) : 0;
   }
   static SimResult TAVREL_SIMAPI Transmit(SimHandleType handle, uint32_t object, uint32_t id, uint32_t data,
@@ -53,9 +56,18 @@ struct FakeSim {
     Current->Calls.push_back("Transmit " + Str(handle) + " object=" + std::to_string(object) + " event=" +
                              std::to_string(id) + " data=" + std::to_string(data) + " group=" +
                              std::to_string(group) + " flags=" + std::to_string(flags));
+    ++Current->LastPacket;
     return 0;
   }
-  static SimFunctions Table() { return SimFunctions{&Open, &CallDispatch, &Map, &Transmit}; }
+  static SimResult TAVREL_SIMAPI Close(SimHandleType handle) {
+    Current->Calls.push_back("Close " + Str(handle));
+    return 0;
+  }
+  static SimResult TAVREL_SIMAPI LastSentPacket(SimHandleType, uint32_t* packet) {
+    *packet = Current->LastPacket;
+    return 0;
+  }
+  static SimFunctions Table() { return SimFunctions{&Open, &CallDispatch, &Map, &Transmit, &Close, &LastSentPacket}; }
 };
 FakeSim* FakeSim::Current = nullptr;
 
@@ -86,12 +98,26 @@ SIMCONNECT_RECV_OPEN OpenRecord(const char* application) {
 
 SIMCONNECT_RECV Record(uint32_t kind) { return SIMCONNECT_RECV{sizeof(SIMCONNECT_RECV), 4, kind}; }
 
+SIMCONNECT_RECV_EXCEPTION ExceptionRecord(uint32_t exception, uint32_t sendId) {
+  SIMCONNECT_RECV_EXCEPTION r{};
+  r.dwSize = sizeof r;
+  r.dwVersion = 4;
+  r.dwID = SIMCONNECT_RECV_ID_EXCEPTION;
+  r.dwException = exception;
+  r.dwSendID = sendId;
+  r.dwIndex = 0;
+  return r;
+}
+
 class SimSessionTest : public testing::Test {
  protected:
   void SetUp() override { FakeSim::Current = &sim; }
   void TearDown() override { FakeSim::Current = nullptr; }
 
-  SimSession Session() { return SimSession(table, sink, handle, connected, macros); }
+  SimSession& Session() {
+    if (!session) session = std::make_unique<SimSession>(table, sink, handle, connected, macros);
+    return *session;
+  }
   TKeyboardMacro& AddMacro(TMacroAction action, const std::string& event, size_t at = SIZE_MAX) {
     auto m = std::make_unique<TKeyboardMacro>();
     m->Name = "m" + std::to_string(macros.size());
@@ -101,9 +127,21 @@ class SimSessionTest : public testing::Test {
     macros.insert(at < macros.size() ? macros.begin() + at : macros.end(), std::move(m));
     return ref;
   }
+  // One attempt as the window makes it: begun, opened (elsewhere), finished.
+  bool Attempt(bool userAsked) {
+    if (!Session().BeginAttempt(now, userAsked)) return false;
+    SimHandleType opened = nullptr;
+    const SimResult result = OpenSimSession(table, &opened, window, WM_SIMCONNECT_MESSAGE);
+    Session().AttemptFinished(result, opened, now);
+    return true;
+  }
   void Connect(SimHandleType newHandle) {
     sim.NextHandle = newHandle;
-    Session().StartEventExecute(window);
+    Attempt(true);
+  }
+  void Deliver(const SIMCONNECT_RECV* record) {
+    sim.Waiting = {record};
+    Session().SimConnectMessage(now);
   }
   static void ExpectRegistered(const TKeyboardMacro& m, int32_t id, SimHandleType h) {
     EXPECT_EQ(m.SCEventID, id) << m.SCEvent;
@@ -117,6 +155,8 @@ class SimSessionTest : public testing::Test {
   bool connected = false;
   std::vector<std::unique_ptr<TKeyboardMacro>> macros;
   void* window = FakeHandle(0x777);
+  uint64_t now = 1000;
+  std::unique_ptr<SimSession> session;
 };
 
 TEST_F(SimSessionTest, OpenAnnouncesTavrelAndRegistersInListOrder) {
@@ -124,7 +164,6 @@ TEST_F(SimSessionTest, OpenAnnouncesTavrelAndRegistersInListOrder) {
   auto& down = AddMacro(maSimEvent, "FLAPS_DOWN");
   Connect(FakeHandle(0xA1));
 
-  EXPECT_EQ(sim.OpenedInto, &handle);  // the library writes the window's own field
   EXPECT_THAT(sim.Calls, ElementsAre("Open Tavrel window=" + FakeSim::Str(window) + " message=1026 event=0 config=0",
                                      "Map 161 0 FLAPS_UP", "Map 161 1 FLAPS_DOWN"));
   EXPECT_THAT(sink.Effects, ElementsAre("status:Connected", "button:off", "log:SC: Event FLAPS_UP registered as 0",
@@ -141,6 +180,7 @@ TEST_F(SimSessionTest, FailedOpenIsSilentAndChangesNothing) {
   Connect(FakeHandle(0xA1));
 
   ASSERT_EQ(sim.Calls.size(), 1u);  // the open, and no mapping
+  EXPECT_FALSE(Session().AttemptRunning());
   EXPECT_THAT(sink.Effects, IsEmpty());
   EXPECT_FALSE(connected);
   EXPECT_EQ(handle, nullptr);
@@ -179,7 +219,7 @@ TEST_F(SimSessionTest, EachRecordKindHasItsOwnEffect) {
   SIMCONNECT_RECV_OPEN unterminated = OpenRecord("");
   std::memset(unterminated.szApplicationName, 'N', sizeof unterminated.szApplicationName);
   const SIMCONNECT_RECV quit = Record(SIMCONNECT_RECV_ID_QUIT);
-  const SIMCONNECT_RECV exception = Record(1);
+  const SIMCONNECT_RECV_EXCEPTION exception = ExceptionRecord(7, 55);
   const SIMCONNECT_RECV event = Record(4);
   struct Case {
     const SIMCONNECT_RECV* record;
@@ -194,7 +234,7 @@ TEST_F(SimSessionTest, EachRecordKindHasItsOwnEffect) {
        {"status:Opened", "log:", "log:" + std::string(256, 'N') + " 10.0.61259.1", "log:SimConnect 2.3.4.5", "log:"},
        true},
       {&quit, {"status:FS X Quit", "button:on"}, false},
-      {&exception, {"log:Unknown dwID: 1"}, true},
+      {&exception, {"log:SC: Exception 7 for packet 55"}, true},  // no request of ours
       {&event, {"log:Unknown dwID: 4"}, true},
   };
   for (const auto& c : cases) {
@@ -215,31 +255,170 @@ TEST_F(SimSessionTest, EachRecordKindHasItsOwnEffect) {
   EXPECT_THAT(sim.Calls, IsEmpty());  // handling a record never calls back into the library
 }
 
-std::vector<uint32_t> g_dispatchedKinds;
-void TAVREL_SIMAPI CollectKinds(SIMCONNECT_RECV* data, uint32_t, void*) { g_dispatchedKinds.push_back(data->dwID); }
+// A record is read only as far as both sizes allow: what the callback was told and what the
+// record says of itself. Anything short is dropped without a trace.
+TEST_F(SimSessionTest, ShortRecordsAreIgnored) {
+  SIMCONNECT_RECV_OPEN open = OpenRecord("Sim");
+  SIMCONNECT_RECV_EXCEPTION exception = ExceptionRecord(7, 55);
+  SIMCONNECT_RECV quit = Record(SIMCONNECT_RECV_ID_QUIT);
+  SIMCONNECT_RECV unknown = Record(9);
+  struct Case {
+    const char* what;
+    SIMCONNECT_RECV* record;
+    uint32_t claimed;  // the record's own dwSize
+    uint32_t given;    // the size the library passes
+  };
+  const Case cases[] = {
+      {"given less than a header", &quit, 12, 11},
+      {"claims less than a header", &unknown, 8, 12},
+      {"claims more than given", &quit, 16, 12},
+      {"open record cut short", static_cast<SIMCONNECT_RECV*>(&open), 300, 300},
+      {"open record longer than given", static_cast<SIMCONNECT_RECV*>(&open), sizeof open, sizeof open - 4},
+      {"exception without its fields", static_cast<SIMCONNECT_RECV*>(&exception), 20, 20},
+  };
+  connected = true;
+  handle = FakeHandle(0xA1);
+  for (const auto& c : cases) {
+    c.record->dwSize = c.claimed;
+    Session().SimDispatch(c.record, c.given);
+    EXPECT_THAT(sink.Effects, IsEmpty()) << c.what;
+    EXPECT_TRUE(connected) << c.what;
+  }
+  Session().SimDispatch(nullptr, 100);
+  EXPECT_THAT(sink.Effects, IsEmpty());
+}
 
-TEST_F(SimSessionTest, MessagePullsWaitingRecordsOnlyWithASession) {
+TEST_F(SimSessionTest, MessagePullsWaitingRecordsIntoThisSessionOnlyWithASession) {
   const SIMCONNECT_RECV_OPEN open = OpenRecord("Sim");
   const SIMCONNECT_RECV quit = Record(SIMCONNECT_RECV_ID_QUIT);
   sim.Waiting = {&open, &quit};
-  g_dispatchedKinds.clear();
 
-  Session().SimConnectMessage(&CollectKinds);  // no session yet: a stray message
+  Session().SimConnectMessage(now);  // no session yet: a stray message
   EXPECT_THAT(sim.Calls, IsEmpty());
 
   handle = FakeHandle(0xA1);
-  Session().SimConnectMessage(&CollectKinds);
-  EXPECT_THAT(sim.Calls, ElementsAre("CallDispatch 161 context=0"));
-  EXPECT_THAT(g_dispatchedKinds, ElementsAre(SIMCONNECT_RECV_ID_OPEN, SIMCONNECT_RECV_ID_QUIT));
+  connected = true;
+  Session().SimConnectMessage(now);
+  // The callback finds the session through the context it was given, not through a global.
+  EXPECT_THAT(sim.Calls, ElementsAre("CallDispatch 161 context=" + FakeSim::Str(&Session())));
+  EXPECT_THAT(sink.Effects, ElementsAre("status:Opened", "log:", "log:Sim 10.0.61259.1", "log:SimConnect 2.3.4.5",
+                                        "log:", "status:FS X Quit", "button:on"));
 }
 
-TEST_F(SimSessionTest, QuitKeepsRegistrationsAndTheNextSessionStartsAgainFromZero) {
+// A sink that fails the way a full log or a lost window might.
+struct ThrowingSink : SimSessionSink {
+  void SetSimStatus(const std::string&) override { throw std::runtime_error("status"); }
+  void SetStartEventEnabled(bool) override { throw std::runtime_error("button"); }
+  void LogDebug(const std::string&) override { throw 42; }
+};
+
+TEST_F(SimSessionTest, NothingThrownLeavesTheDispatchCallback) {
+  ThrowingSink throwing;
+  SimSession s(table, throwing, handle, connected, macros);
+  const SIMCONNECT_RECV_OPEN open = OpenRecord("Sim");
+  const SIMCONNECT_RECV unknown = Record(9);
+  EXPECT_NO_THROW(SimSession::DispatchProc(const_cast<SIMCONNECT_RECV_OPEN*>(&open), open.dwSize, &s));
+  EXPECT_NO_THROW(SimSession::DispatchProc(const_cast<SIMCONNECT_RECV*>(&unknown), unknown.dwSize, &s));
+  EXPECT_NO_THROW(SimSession::DispatchProc(const_cast<SIMCONNECT_RECV*>(&unknown), unknown.dwSize, nullptr));
+}
+
+// The library refuses an unknown event name only later, in an exception record that names the
+// packet of the mapping request; the log names the event.
+TEST_F(SimSessionTest, ARejectedMappingIsLoggedByItsEventName) {
+  AddMacro(maSimEvent, "FLAPS_UP");
+  AddMacro(maSimEvent, "NO_SUCH_EVENT");
+  Connect(FakeHandle(0xA1));  // mapping packets 101 and 102
+  sink.Effects.clear();
+
+  const SIMCONNECT_RECV_EXCEPTION rejected = ExceptionRecord(7, 102);
+  const SIMCONNECT_RECV_EXCEPTION other = ExceptionRecord(3, 999);
+  Deliver(&rejected);
+  Deliver(&other);
+  EXPECT_THAT(sink.Effects, ElementsAre("log:SC: Error registering event NO_SUCH_EVENT as 1: exception 7",
+                                        "log:SC: Exception 3 for packet 999"));
+
+  // Packets of an earlier session mean nothing in the next one.
+  const SIMCONNECT_RECV quit = Record(SIMCONNECT_RECV_ID_QUIT);
+  Deliver(&quit);
+  macros.clear();
+  Connect(FakeHandle(0xB2));
+  sink.Effects.clear();
+  Deliver(&rejected);
+  EXPECT_THAT(sink.Effects, ElementsAre("log:SC: Exception 7 for packet 102"));
+}
+
+TEST_F(SimSessionTest, WithoutPacketIdsRejectionsAreStillLogged) {
+  table.GetLastSentPacketID = nullptr;
+  AddMacro(maSimEvent, "NO_SUCH_EVENT");
+  Connect(FakeHandle(0xA1));
+  sink.Effects.clear();
+  const SIMCONNECT_RECV_EXCEPTION rejected = ExceptionRecord(7, 101);
+  Deliver(&rejected);
+  EXPECT_THAT(sink.Effects, ElementsAre("log:SC: Exception 7 for packet 101"));
+}
+
+// The quiet retry, the button and the open session on one fake clock.
+TEST_F(SimSessionTest, AttemptsFollowTheClockTheButtonAndTheSession) {
+  sim.OpenResult = static_cast<SimResult>(0x80004005u);  // no simulator yet
+  EXPECT_TRUE(Attempt(false));                           // the first quiet try is due at once
+  now += kSimRetryIntervalMs - 1;
+  EXPECT_FALSE(Attempt(false));  // too soon after a failure
+  EXPECT_TRUE(Attempt(true));    // the button tries at once
+  now += kSimRetryIntervalMs - 1;
+  EXPECT_FALSE(Attempt(false));
+  now += 1;
+  EXPECT_TRUE(Attempt(false));
+
+  // An attempt still running (its open blocks elsewhere) is never doubled.
+  now += kSimRetryIntervalMs;
+  ASSERT_TRUE(Session().BeginAttempt(now, false));
+  EXPECT_TRUE(Session().AttemptRunning());
+  EXPECT_FALSE(Session().BeginAttempt(now, true));
+  EXPECT_FALSE(Session().BeginAttempt(now + 10 * kSimRetryIntervalMs, false));
+  Session().AttemptFinished(0, FakeHandle(0xA1), now);
+  EXPECT_FALSE(Session().AttemptRunning());
+  EXPECT_TRUE(connected);
+  EXPECT_EQ(handle, FakeHandle(0xA1));
+
+  // Connected: nothing to try, asked or not.
+  sim.Calls.clear();
+  now += 10 * kSimRetryIntervalMs;
+  EXPECT_FALSE(Attempt(false));
+  EXPECT_FALSE(Attempt(true));
+
+  // After the simulator quits, trying starts again by itself a little later.
+  const SIMCONNECT_RECV quit = Record(SIMCONNECT_RECV_ID_QUIT);
+  Deliver(&quit);
+  EXPECT_FALSE(Attempt(false));
+  now += kSimRetryIntervalMs;
+  sim.OpenResult = 0;
+  sim.NextHandle = FakeHandle(0xB2);
+  EXPECT_TRUE(Attempt(false));
+  EXPECT_EQ(handle, FakeHandle(0xB2));
+  EXPECT_THAT(sim.Calls, ElementsAre("CallDispatch 161 context=" + FakeSim::Str(&Session()), "Close 161",
+                                     testing::StartsWith("Open Tavrel")));
+  EXPECT_THAT(sink.Effects, testing::Contains("status:FS X Quit"));
+  EXPECT_EQ(sink.Effects.back(), "button:off");
+}
+
+TEST_F(SimSessionTest, AFinishedAttemptNobodyBeganChangesNothing) {
+  Session().AttemptFinished(0, FakeHandle(0xA1), now);
+  EXPECT_FALSE(connected);
+  EXPECT_EQ(handle, nullptr);
+  EXPECT_THAT(sink.Effects, IsEmpty());
+}
+
+TEST_F(SimSessionTest, QuitKeepsRegistrationsUntilTheNextSessionClosesTheOld) {
   auto& up = AddMacro(maSimEvent, "FLAPS_UP");
   auto& down = AddMacro(maSimEvent, "FLAPS_DOWN");
+  auto& unnamed = AddMacro(maSimEvent, "");
   Connect(FakeHandle(0xA1));
+  unnamed.SCEventID = 9;  // a registration of some other session stays
+  unnamed.SimHandle = FakeHandle(0x99);
   const SIMCONNECT_RECV quit = Record(SIMCONNECT_RECV_ID_QUIT);
-  Session().SimDispatch(&quit, quit.dwSize);
+  Deliver(&quit);
   EXPECT_FALSE(connected);
+  EXPECT_EQ(handle, FakeHandle(0xA1));
   ExpectRegistered(up, 0, FakeHandle(0xA1));
   ExpectRegistered(down, 1, FakeHandle(0xA1));
 
@@ -250,14 +429,30 @@ TEST_F(SimSessionTest, QuitKeepsRegistrationsAndTheNextSessionStartsAgainFromZer
   sink.Effects.clear();
   Connect(FakeHandle(0xB2));
 
-  EXPECT_THAT(sim.Calls, ElementsAre(testing::StartsWith("Open"), "Map 178 0 GEAR_UP", "Map 178 1 FLAPS_UP",
-                                     "Map 178 1 FLAPS_DOWN"));
+  EXPECT_THAT(sim.Calls, ElementsAre("Close 161", testing::StartsWith("Open"), "Map 178 0 GEAR_UP",
+                                     "Map 178 1 FLAPS_UP", "Map 178 1 FLAPS_DOWN"));
   EXPECT_THAT(sink.Effects, ElementsAre("status:Connected", "button:off", "log:SC: Event GEAR_UP registered as 0",
                                         "log:SC: Error registering event FLAPS_UP as 1",
                                         "log:SC: Event FLAPS_DOWN registered as 1"));
   ExpectRegistered(gear, 0, FakeHandle(0xB2));
-  ExpectRegistered(up, 0, FakeHandle(0xA1));  // keeps the ended session's registration
+  ExpectRegistered(up, -1, nullptr);  // its session was closed: nothing left to send with
   ExpectRegistered(down, 1, FakeHandle(0xB2));
+  ExpectRegistered(unnamed, 9, FakeHandle(0x99));
+}
+
+TEST_F(SimSessionTest, ClosingAtExitClosesOnlyWhatWasOpened) {
+  Session().CloseSession();
+  EXPECT_THAT(sim.Calls, IsEmpty());
+
+  auto& up = AddMacro(maSimEvent, "FLAPS_UP");
+  Connect(FakeHandle(0xA1));
+  sim.Calls.clear();
+  Session().CloseSession();
+  Session().CloseSession();
+  EXPECT_THAT(sim.Calls, ElementsAre("Close 161"));
+  EXPECT_EQ(handle, nullptr);
+  EXPECT_FALSE(connected);
+  ExpectRegistered(up, -1, nullptr);
 }
 
 TEST_F(SimSessionTest, NoLibraryFunctionsMeansNoSession) {
@@ -265,7 +460,7 @@ TEST_F(SimSessionTest, NoLibraryFunctionsMeansNoSession) {
   table = SimFunctions{};
   Connect(FakeHandle(0xA1));
   handle = FakeHandle(0xA1);
-  Session().SimConnectMessage(&CollectKinds);
+  Session().SimConnectMessage(now);
   EXPECT_THAT(sink.Effects, IsEmpty());
   EXPECT_FALSE(connected);
 }
@@ -279,7 +474,8 @@ TEST_F(SimSessionTest, FiringSendsTheRegistrationOfTheLastPass) {
   auto& up = AddMacro(maSimEvent, "FLAPS_UP");
   auto& down = AddMacro(maSimEvent, "FLAPS_DOWN");
   Connect(FakeHandle(0xA1));
-  const MacroServices services{nullptr, &table};
+  up.SCEventData = -16383;
+  const MacroServices services{nullptr, &table, handle};
   sim.Calls.clear();
 
   up.Action = maSequence;  // switched to the key-sequence action: nothing goes to the simulator
@@ -291,7 +487,8 @@ TEST_F(SimSessionTest, FiringSendsTheRegistrationOfTheLastPass) {
   down.Fire(services);
   auto& added = AddMacro(maSimEvent, "GEAR_DOWN");  // never registered: sends nothing
   added.Fire(services);
-  EXPECT_THAT(sim.Calls, ElementsAre("Transmit 161 object=0 event=0 data=0 group=1 flags=16",
+  EXPECT_THAT(sim.Calls, ElementsAre("Transmit 161 object=0 event=0 data=" + std::to_string(uint32_t(-16383)) +
+                                         " group=1 flags=16",
                                      "Transmit 161 object=0 event=1 data=0 group=1 flags=16"));
 
   // After the simulator quit, the ended session's handle is still what a macro sends with.
@@ -300,6 +497,16 @@ TEST_F(SimSessionTest, FiringSendsTheRegistrationOfTheLastPass) {
   sim.Calls.clear();
   down.Fire(services);
   EXPECT_THAT(sim.Calls, ElementsAre("Transmit 161 object=0 event=1 data=0 group=1 flags=16"));
+
+  // Once the next attempt has closed that session, a firing taken before (still holding the
+  // closed handle) sends nothing.
+  const TMacroFiring taken = down.Snapshot();
+  sim.OpenResult = static_cast<SimResult>(0x80004005u);
+  now += kSimRetryIntervalMs;
+  ASSERT_TRUE(Attempt(false));
+  sim.Calls.clear();
+  FireMacro(taken, MacroServices{nullptr, &table, handle});
+  EXPECT_THAT(sim.Calls, IsEmpty());
 }
 
 }  // namespace

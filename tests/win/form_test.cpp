@@ -353,6 +353,29 @@ TEST_F(FormTest, NewEditAndDeleteWriteStraightThroughToTheMacro) {
   SendMessageA(f.SimconnectCB, CB_SETCURSEL, 0, 0);
   Notify(f.SimconnectCB, CBN_SELCHANGE);
   EXPECT_EQ(m.SCEvent, "");
+
+  // A name typed into the field is kept as typed, and shown again when the macro is selected.
+  ASSERT_TRUE(IsWindowEnabled(f.SimEventDataEdit));
+  SetWindowTextA(f.SimconnectCB, "NEWER_SIM_EVENT");
+  Notify(f.SimconnectCB, CBN_EDITCHANGE);
+  EXPECT_EQ(m.SCEvent, "NEWER_SIM_EVENT");
+  SetWindowTextA(f.SimEventDataEdit, "-");
+  EXPECT_EQ(m.SCEventData, 0);
+  SetWindowTextA(f.SimEventDataEdit, "-16383");
+  EXPECT_EQ(m.SCEventData, -16383);
+  SetWindowTextA(f.SimEventDataEdit, "-16383x");  // not a number: the value stays
+  EXPECT_EQ(m.SCEventData, -16383);
+  SendMessageA(f.MacrosLB, LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+  f.ShowSelectedMacro();
+  EXPECT_EQ(Text(f.SimconnectCB), "");
+  SendMessageA(f.MacrosLB, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
+  Notify(f.MacrosLB, LBN_SELCHANGE);
+  EXPECT_EQ(Text(f.SimconnectCB), "NEWER_SIM_EVENT");
+  EXPECT_EQ(Text(f.SimEventDataEdit), "-16383");
+  EXPECT_EQ(m.SCEvent, "NEWER_SIM_EVENT");
+  SendMessageA(f.SimconnectCB, CB_SETCURSEL, 0, 0);
+  Notify(f.SimconnectCB, CBN_SELCHANGE);
+  EXPECT_EQ(m.SCEvent, "");
   SendMessageA(f.KeyboardRB, BM_CLICK, 0, 0);
   EXPECT_EQ(m.Action, maSequence);
 
@@ -396,7 +419,10 @@ TEST_F(FormTest, ShowingAMacroNeverChangesIt) {
   EXPECT_EQ(SendMessageA(f.SimConnectRB, BM_GETCHECK, 0, 0), BST_CHECKED);
   EXPECT_FALSE(IsWindowEnabled(f.SimConnectRB));
   EXPECT_FALSE(IsWindowEnabled(f.SimconnectCB));
-  EXPECT_EQ(SendMessageA(f.SimconnectCB, CB_GETCURSEL, 0, 0), 0);
+  EXPECT_FALSE(IsWindowEnabled(f.SimEventDataEdit));
+  // A name beyond the catalogue is shown as it is, selecting no entry.
+  EXPECT_EQ(SendMessageA(f.SimconnectCB, CB_GETCURSEL, 0, 0), CB_ERR);
+  EXPECT_EQ(Text(f.SimconnectCB), "NOT_AN_EVENT");
   EXPECT_EQ(Text(f.EditKeyboardName), "Desk");
   EXPECT_EQ(Text(f.EditScanCode).rfind("116  (", 0), 0u);
 

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
+#include <iterator>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -80,10 +82,13 @@ TEST_F(SimBinding, LoadingTheStandInBindsTheFourCalledFunctions) {
   EXPECT_NE(sim->MapClientEventToSimEvent, nullptr);
   EXPECT_NE(sim->TransmitClientEvent, nullptr);
 
-  // The stand-in exports five of the 65 names; the other slots stay empty without harm.
+  EXPECT_NE(sim->Close, nullptr);
+  EXPECT_NE(sim->GetLastSentPacketID, nullptr);
+
+  // The stand-in exports six of the 65 names; the other slots stay empty without harm.
   int bound = 0;
   for (size_t i = 0; i < SimEntryPointCount(); ++i) bound += SimEntryPointAddress(i) != nullptr;
-  EXPECT_EQ(bound, 5);
+  EXPECT_EQ(bound, 6);
   EXPECT_STREQ(SimEntryPointName(0), "SimConnect_AddClientEventToNotificationGroup");
   EXPECT_STREQ(SimEntryPointName(64), "SimConnect_WeatherSetObservation");
 }
@@ -117,6 +122,112 @@ TEST_F(SimBinding, TheCurrentDirectoryIsNotSearched) {
   RemoveDirectoryA(folder.c_str());
   EXPECT_FALSE(loaded);
   EXPECT_FALSE(plantedLoaded);
+  ExpectAllSlotsEmpty();
+}
+
+// The simulator's installer puts the library side by side, under the assembly's manifest; the
+// stand-in is installed the same way into this (Wine) system for the length of a test.
+class SideBySideStandIn {
+ public:
+  explicit SideBySideStandIn(const std::string& version) {
+    char windows[MAX_PATH];
+    GetWindowsDirectoryA(windows, MAX_PATH);
+#ifdef _WIN64
+    const std::string arch = "amd64";
+#else
+    const std::string arch = "x86";
+#endif
+    const std::string name = arch + "_microsoft.flightsimulator.simconnect_67c7c14424d61b5b_" + version + "_none_5ea1ab1e";
+    const std::string sxs = std::string(windows) + "\\winsxs";
+    Manifests_ = sxs + "\\manifests";
+    CreateDirectoryA(sxs.c_str(), nullptr);
+    CreateDirectoryA(Manifests_.c_str(), nullptr);
+    Folder_ = sxs + "\\" + name;
+    Manifest_ = Manifests_ + "\\" + name + ".manifest";
+    Dll_ = Folder_ + "\\SimConnect.dll";
+    CreateDirectoryA(Folder_.c_str(), nullptr);
+    Installed_ = CopyFileA(StubPath().c_str(), Dll_.c_str(), FALSE) != FALSE;
+    std::ofstream(Manifest_, std::ios::binary)
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
+        << "<assembly xmlns=\"urn:schemas-microsoft-com:asm.v1\" manifestVersion=\"1.0\">\r\n"
+        << "<assemblyIdentity type=\"win32\" name=\"Microsoft.FlightSimulator.SimConnect\" version=\"" << version
+        << "\" processorArchitecture=\"" << arch << "\" publicKeyToken=\"67c7c14424d61b5b\"/>\r\n"
+        << "<file name=\"SimConnect.dll\"/>\r\n</assembly>\r\n";
+  }
+  ~SideBySideStandIn() {
+    UnloadSimLibrary();
+    DeleteFileA(Dll_.c_str());
+    DeleteFileA(Manifest_.c_str());
+    RemoveDirectoryA(Folder_.c_str());
+  }
+  SideBySideStandIn(const SideBySideStandIn&) = delete;
+  SideBySideStandIn& operator=(const SideBySideStandIn&) = delete;
+  bool Installed() const { return Installed_; }
+  const std::string& Dll() const { return Dll_; }
+
+ private:
+  std::string Manifests_, Folder_, Manifest_, Dll_;
+  bool Installed_ = false;
+};
+
+std::string LoadedLibraryPath() {
+  HMODULE module = GetModuleHandleA("SimConnect.dll");
+  char path[MAX_PATH] = "";
+  if (module != nullptr) GetModuleFileNameA(module, path, MAX_PATH);
+  return path;
+}
+
+bool EqualIgnoringCase(const std::string& a, const std::string& b) { return lstrcmpiA(a.c_str(), b.c_str()) == 0; }
+
+TEST_F(SimBinding, TheSideBySideAssemblyIsFoundWithNothingBesideTheProgram) {
+  SideBySideStandIn installed("10.0.61259.0");
+  ASSERT_TRUE(installed.Installed());
+  std::vector<std::string> report;
+  ASSERT_TRUE(EnsureSimLibrary(&report));
+  EXPECT_NE(LoadedSimFunctions(), nullptr);
+  EXPECT_TRUE(EqualIgnoringCase(LoadedLibraryPath(), installed.Dll())) << LoadedLibraryPath();
+  // Newest version first: the one not installed is passed over.
+  EXPECT_EQ(report, (std::vector<std::string>{"SimConnect.dll, program folder and system folders: not found",
+                                              "SimConnect.dll, side by side 10.0.62615.0: not installed",
+                                              "SimConnect.dll, side by side 10.0.61259.0: loaded"}));
+}
+
+TEST_F(SimBinding, EachPlaceTriedSaysWhyItFailed) {
+  std::vector<std::string> report;
+  EXPECT_FALSE(EnsureSimLibrary(&report));
+  std::vector<std::string> expected = {"SimConnect.dll, program folder and system folders: not found"};
+  for (const auto& version : SimAssemblyVersions())
+    expected.push_back("SimConnect.dll, side by side " + version + ": not installed");
+  EXPECT_EQ(report, expected);
+  EXPECT_EQ(SimAssemblyVersions(),
+            (std::vector<std::string>{"10.0.62615.0", "10.0.61259.0", "10.0.61242.0", "10.0.60905.0"}));
+
+  std::string failure;
+  EXPECT_FALSE(LoadSimLibrary(IncompleteStubPath().c_str(), &failure));
+  EXPECT_EQ(failure, "lacks SimConnect_TransmitClientEvent");
+
+  // A library of the other architecture: the stand-in with its machine field changed.
+  const std::string folder = TempFolder("tavrel-arch-");
+  const std::string other = folder + "\\SimConnect.dll";
+  {
+    std::ifstream in(StubPath(), std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 0x200u);
+    uint32_t pe = 0;
+    std::memcpy(&pe, bytes.data() + 0x3C, sizeof pe);
+#ifdef _WIN64
+    const uint16_t machine = IMAGE_FILE_MACHINE_I386;
+#else
+    const uint16_t machine = IMAGE_FILE_MACHINE_AMD64;
+#endif
+    std::memcpy(bytes.data() + pe + 4, &machine, sizeof machine);
+    std::ofstream(other, std::ios::binary) << bytes;
+  }
+  failure.clear();
+  EXPECT_FALSE(LoadSimLibrary(other.c_str(), &failure));
+  EXPECT_EQ(failure.rfind("wrong architecture", 0), 0u) << failure;
+  DeleteFileA(other.c_str());
+  RemoveDirectoryA(folder.c_str());
   ExpectAllSlotsEmpty();
 }
 

@@ -1,20 +1,26 @@
 // Stand-in simulator for tests: serves the stand-in SimConnect.dll over a named pipe and writes
 // everything its clients ask of it to a log file, one line each.
 //
-//   fakesim.exe --log FILE [--refuse NAME]... [--stop-file FILE] [--app-name TEXT]
-//               [--extra-record KIND] [--pipe NAME]
+//   fakesim.exe --log FILE [--refuse NAME]... [--unknown NAME]... [--stop-file FILE]
+//               [--app-name TEXT] [--extra-record KIND] [--pipe NAME]
+//
+// --refuse makes the mapping call fail; --unknown accepts it and then sends the exception record
+// the real simulator sends for an event name it does not know (exception 7, naming the packet).
 //
 // Log lines (LF line ends, appended, each written whole):
 //   READY                                      the pipe is open for clients
 //   OPEN name=<client> window=<n> message=<n> event=<n> config=<n>
 //   MAP <id> <event name>                      a mapping accepted
 //   REFUSE <id> <event name>                   a mapping refused (--refuse)
+//   UNKNOWN <id> <event name>                  a mapping answered with an exception (--unknown)
 //   TRANSMIT object=<n> event=<id> data=<n> group=<n> flags=<n> name=<mapped name or ?>
+//                                              (data as a signed 32-bit number)
 //   CLOSE                                      a client called SimConnect_Close
 //   DISCONNECT                                 a client went away
 //   QUIT                                       the stop file appeared; quit records sent
 #include <windows.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -32,6 +38,7 @@ namespace {
 struct Options {
   std::string LogPath;
   std::set<std::string> Refused;
+  std::set<std::string> Unknown;
   std::string StopFile;
   std::string AppName = "Stand-in Simulator";
   std::string Pipe = StandInPipeName();
@@ -111,13 +118,17 @@ void Serve(const std::shared_ptr<Client>& client) {
       client->Send("RECV_OPEN 10 0 61259 0 10 0 61259 0 " + g_options.AppName);
       if (g_options.ExtraRecord >= 0) client->Send("RECV " + std::to_string(g_options.ExtraRecord));
     } else if (verb == "MAP") {
-      unsigned long id = 0;
+      unsigned long packet = 0, id = 0;
       std::string name;
-      in >> id;
+      in >> packet >> id;
       std::getline(in >> std::ws, name);
       if (g_options.Refused.count(name)) {
         Log("REFUSE " + std::to_string(id) + " " + name);
         client->Send("REPLY FAIL");
+      } else if (g_options.Unknown.count(name)) {
+        Log("UNKNOWN " + std::to_string(id) + " " + name);
+        client->Send("REPLY OK");
+        client->Send("RECV_EXCEPTION 7 " + std::to_string(packet) + " 0");  // NAME_UNRECOGNIZED
       } else {
         client->Mapped[id] = name;
         Log("MAP " + std::to_string(id) + " " + name);
@@ -128,7 +139,7 @@ void Serve(const std::shared_ptr<Client>& client) {
       in >> object >> id >> data >> group >> flags;
       auto it = client->Mapped.find(id);
       Log("TRANSMIT object=" + std::to_string(object) + " event=" + std::to_string(id) + " data=" +
-          std::to_string(data) + " group=" + std::to_string(group) + " flags=" + std::to_string(flags) +
+          std::to_string(static_cast<long>(static_cast<int32_t>(data))) + " group=" + std::to_string(group) + " flags=" + std::to_string(flags) +
           " name=" + (it == client->Mapped.end() ? std::string("?") : it->second));
     } else if (verb == "CLOSE") {
       Log("CLOSE");
@@ -170,6 +181,7 @@ bool ParseArgs(int argc, char** argv) {
     const bool hasValue = i + 1 < argc;
     if (arg == "--log" && hasValue) g_options.LogPath = argv[++i];
     else if (arg == "--refuse" && hasValue) g_options.Refused.insert(argv[++i]);
+    else if (arg == "--unknown" && hasValue) g_options.Unknown.insert(argv[++i]);
     else if (arg == "--stop-file" && hasValue) g_options.StopFile = argv[++i];
     else if (arg == "--app-name" && hasValue) g_options.AppName = argv[++i];
     else if (arg == "--extra-record" && hasValue) g_options.ExtraRecord = std::strtol(argv[++i], nullptr, 10);
@@ -184,7 +196,7 @@ bool ParseArgs(int argc, char** argv) {
 int main(int argc, char** argv) {
   if (!ParseArgs(argc, argv)) {
     std::fprintf(stderr,
-                 "usage: fakesim --log FILE [--refuse NAME]... [--stop-file FILE] [--app-name TEXT]"
+                 "usage: fakesim --log FILE [--refuse NAME]... [--unknown NAME]... [--stop-file FILE] [--app-name TEXT]"
                  " [--extra-record KIND] [--pipe NAME]\n");
     return 2;
   }

@@ -11,6 +11,8 @@
 //   clientsize                main window's client width and height
 //   text <id>                 WM_GETTEXT of a control
 //   settext <id> <text>       WM_SETTEXT (the control notifies its parent as if typed)
+//   typechars <id> <text>     replace a field's text character by character, as typing does
+//                             (the edit box of a combo box notifies only then)
 //   visible <id> / enabled <id>
 //   status <panel>            status bar panel text
 //   tabs                      tab captions; "cursel" gives the selected index
@@ -307,6 +309,13 @@ bool Answer(const std::string& line) {
     if (HWND h = control()) {
       std::string t = rest();
       SendMessageA(h, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(t.c_str()));
+      ok("");
+    }
+  } else if (cmd == "typechars") {
+    if (HWND h = control()) {
+      std::string t = rest();
+      SendMessageA(h, EM_SETSEL, 0, -1);
+      for (char c : t) SendMessageA(h, WM_CHAR, static_cast<unsigned char>(c), 1);
       ok("");
     }
   } else if (cmd == "visible") {

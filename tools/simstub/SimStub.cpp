@@ -2,7 +2,18 @@
 // on: SimConnect_Open fails without a simulator; with one it succeeds, and from then on the given
 // message is posted to the given window whenever records wait; SimConnect_CallDispatch hands the
 // waiting records to the callback on the calling thread. Mapping waits for the simulator's answer
-// so a test can make a mapping fail.
+// so a test can make a mapping fail. Every request is a numbered packet, as
+// SimConnect_GetLastSentPacketID reports.
+//
+// Two environment variables let a test watch and slow it:
+//   TAVREL_SIMSTUB_LOG            a file that gets one line per event: "OPEN-BEGIN", "OPEN-END ok|fail",
+//                                 "CLOSE", "OVERLAP <function>" when a call enters while another
+//                                 runs, and "DETACH open=<sessions opened and not closed>"
+//   TAVREL_SIMSTUB_OPEN_DELAY_MS  SimConnect_Open first waits that long, as one that names a
+//                                 simulator on an unreachable machine does
+//   TAVREL_SIMSTUB_EARLY_RECORD   when set, SimConnect_Open returns only after the open record
+//                                 has arrived and its notice was posted, the order a fast
+//                                 simulator can give
 //
 // Built twice: once complete, once without SimConnect_TransmitClientEvent (STANDIN_INCOMPLETE).
 #include <windows.h>
@@ -39,11 +50,52 @@ struct RecvOpen : RecvHeader {
 };
 #pragma pack(pop)
 
+struct RecvException : RecvHeader {
+  DWORD dwException;
+  DWORD dwSendID;
+  DWORD dwIndex;
+};
+
+constexpr DWORD kRecvException = 1;
 constexpr DWORD kRecvOpen = 2;
 constexpr DWORD kRecvQuit = 3;
 constexpr DWORD kRecordVersion = 4;
 
 using DispatchProc = void(__stdcall*)(RecvHeader* data, DWORD size, void* context);
+
+std::string Variable(const char* name) {
+  char buffer[1024];
+  DWORD n = GetEnvironmentVariableA(name, buffer, sizeof buffer);
+  return n > 0 && n < sizeof buffer ? std::string(buffer, n) : std::string();
+}
+
+void StubLog(const std::string& line) {
+  static std::mutex mutex;
+  const std::string path = Variable("TAVREL_SIMSTUB_LOG");
+  if (path.empty()) return;
+  std::lock_guard<std::mutex> lock(mutex);
+  HANDLE file = CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return;
+  const std::string text = line + "\n";
+  DWORD written = 0;
+  WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+  CloseHandle(file);
+}
+
+// The real library is not made for calls from two threads at once; the stand-in says when it
+// gets them.
+std::atomic<int> g_callsInside{0};
+std::atomic<int> g_openSessions{0};
+class CallGuard {
+ public:
+  explicit CallGuard(const char* function) {
+    if (g_callsInside.fetch_add(1) != 0) StubLog(std::string("OVERLAP ") + function);
+  }
+  ~CallGuard() { g_callsInside.fetch_sub(1); }
+  CallGuard(const CallGuard&) = delete;
+  CallGuard& operator=(const CallGuard&) = delete;
+};
 
 HMODULE ThisModule() {
   HMODULE module = nullptr;
@@ -71,6 +123,10 @@ class Session {
     return ok != FALSE;
   }
 
+  // Numbers a request as the packet it is sent in.
+  DWORD NextPacket() { return ++LastPacket_; }
+  DWORD LastPacket() const { return LastPacket_; }
+
   // Sends a request and waits for the simulator's "REPLY ..." line.
   bool Ask(const std::string& line) {
     std::unique_lock<std::mutex> lock(ReplyMutex_);
@@ -93,6 +149,17 @@ class Session {
       CloseHandle(thread);
     else
       FreeLibrary(self);
+  }
+
+  // Waits (bounded) until a record is waiting for the client.
+  void WaitForRecord() {
+    for (int i = 0; i < 1000; ++i) {
+      {
+        std::lock_guard<std::mutex> lock(QueueMutex_);
+        if (!Queue_.empty()) return;
+      }
+      Sleep(10);
+    }
   }
 
   std::vector<std::vector<char>> TakeRecords() {
@@ -170,6 +237,16 @@ class Session {
       return record;
     }
     if (word == "RECV_QUIT") return Bare(kRecvQuit);
+    if (word == "RECV_EXCEPTION") {
+      RecvException exception{};
+      exception.dwSize = sizeof exception;
+      exception.dwVersion = kRecordVersion;
+      exception.dwID = kRecvException;
+      in >> exception.dwException >> exception.dwSendID >> exception.dwIndex;
+      std::vector<char> record(sizeof exception);
+      std::memcpy(record.data(), &exception, sizeof exception);
+      return record;
+    }
     DWORD kind = 0;
     in >> kind;
     return Bare(kind);
@@ -196,9 +273,13 @@ class Session {
   std::vector<std::string> Replies_;
   std::atomic<bool> Broken_{false};
   std::atomic<bool> Closed_{false};
+  std::atomic<DWORD> LastPacket_{0};
 };
 
 Session* FromHandle(HANDLE handle) { return static_cast<Session*>(handle); }
+
+HRESULT OpenSession(HANDLE* phSimConnect, LPCSTR szName, HWND hWnd, DWORD UserEventWin32, HANDLE hEventHandle,
+                    DWORD ConfigIndex);
 
 constexpr HRESULT kFail = E_FAIL;
 
@@ -206,7 +287,20 @@ constexpr HRESULT kFail = E_FAIL;
 
 SIMAPI SimConnect_Open(HANDLE* phSimConnect, LPCSTR szName, HWND hWnd, DWORD UserEventWin32, HANDLE hEventHandle,
                        DWORD ConfigIndex) {
+  CallGuard guard("SimConnect_Open");
+  StubLog("OPEN-BEGIN");
+  const HRESULT result = OpenSession(phSimConnect, szName, hWnd, UserEventWin32, hEventHandle, ConfigIndex);
+  StubLog(result >= 0 ? "OPEN-END ok" : "OPEN-END fail");
+  if (result >= 0) ++g_openSessions;
+  return result;
+}
+
+namespace {
+HRESULT OpenSession(HANDLE* phSimConnect, LPCSTR szName, HWND hWnd, DWORD UserEventWin32, HANDLE hEventHandle,
+                    DWORD ConfigIndex) {
   if (phSimConnect == nullptr || szName == nullptr) return E_POINTER;
+  const std::string delay = Variable("TAVREL_SIMSTUB_OPEN_DELAY_MS");
+  if (!delay.empty()) Sleep(static_cast<DWORD>(std::strtoul(delay.c_str(), nullptr, 10)));
   const std::string pipeName = StandInPipeName();
   HANDLE pipe = INVALID_HANDLE_VALUE;
   for (int attempt = 0; attempt < 2 && pipe == INVALID_HANDLE_VALUE; ++attempt) {
@@ -230,11 +324,14 @@ SIMAPI SimConnect_Open(HANDLE* phSimConnect, LPCSTR szName, HWND hWnd, DWORD Use
     return kFail;
   }
   session->StartReader();
+  if (!Variable("TAVREL_SIMSTUB_EARLY_RECORD").empty()) session->WaitForRecord();
   *phSimConnect = session;
   return S_OK;
 }
+}  // namespace
 
 SIMAPI SimConnect_CallDispatch(HANDLE hSimConnect, DispatchProc pfcnDispatch, void* pContext) {
+  CallGuard guard("SimConnect_CallDispatch");
   if (hSimConnect == nullptr || pfcnDispatch == nullptr) return E_POINTER;
   for (auto& record : FromHandle(hSimConnect)->TakeRecords())
     pfcnDispatch(reinterpret_cast<RecvHeader*>(record.data()), static_cast<DWORD>(record.size()), pContext);
@@ -242,15 +339,21 @@ SIMAPI SimConnect_CallDispatch(HANDLE hSimConnect, DispatchProc pfcnDispatch, vo
 }
 
 SIMAPI SimConnect_MapClientEventToSimEvent(HANDLE hSimConnect, DWORD EventID, const char* EventName) {
+  CallGuard guard("SimConnect_MapClientEventToSimEvent");
   if (hSimConnect == nullptr) return E_POINTER;
   const std::string name = EventName ? EventName : "";
-  return FromHandle(hSimConnect)->Ask("MAP " + std::to_string(EventID) + " " + name) ? S_OK : kFail;
+  const DWORD packet = FromHandle(hSimConnect)->NextPacket();
+  return FromHandle(hSimConnect)->Ask("MAP " + std::to_string(packet) + " " + std::to_string(EventID) + " " + name)
+             ? S_OK
+             : kFail;
 }
 
 #ifndef STANDIN_INCOMPLETE
 SIMAPI SimConnect_TransmitClientEvent(HANDLE hSimConnect, DWORD ObjectID, DWORD EventID, DWORD dwData,
                                       DWORD GroupID, DWORD Flags) {
+  CallGuard guard("SimConnect_TransmitClientEvent");
   if (hSimConnect == nullptr) return E_POINTER;
+  FromHandle(hSimConnect)->NextPacket();
   std::string line = "TRANSMIT " + std::to_string(ObjectID) + " " + std::to_string(EventID) + " " +
                      std::to_string(dwData) + " " + std::to_string(GroupID) + " " + std::to_string(Flags);
   return FromHandle(hSimConnect)->Send(line) ? S_OK : kFail;
@@ -258,7 +361,22 @@ SIMAPI SimConnect_TransmitClientEvent(HANDLE hSimConnect, DWORD ObjectID, DWORD 
 #endif
 
 SIMAPI SimConnect_Close(HANDLE hSimConnect) {
+  CallGuard guard("SimConnect_Close");
   if (hSimConnect == nullptr) return E_POINTER;
   FromHandle(hSimConnect)->Close();
+  --g_openSessions;
+  StubLog("CLOSE");
   return S_OK;
+}
+
+SIMAPI SimConnect_GetLastSentPacketID(HANDLE hSimConnect, DWORD* pdwSendID) {
+  CallGuard guard("SimConnect_GetLastSentPacketID");
+  if (hSimConnect == nullptr || pdwSendID == nullptr) return E_POINTER;
+  *pdwSendID = FromHandle(hSimConnect)->LastPacket();
+  return S_OK;
+}
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, void*) {
+  if (reason == DLL_PROCESS_DETACH) StubLog("DETACH open=" + std::to_string(g_openSessions.load()));
+  return TRUE;
 }

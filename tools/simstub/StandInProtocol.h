@@ -4,12 +4,13 @@
 //
 //   library -> simulator
 //     "HELLO <window> <message> <event handle> <config index> <client name>"   SimConnect_Open
-//     "MAP <event id> <event name>"                       answered with "REPLY OK" or "REPLY FAIL"
+//     "MAP <packet> <event id> <event name>"              answered with "REPLY OK" or "REPLY FAIL"
 //     "TRANSMIT <object> <event id> <data> <group> <flags>"
 //     "CLOSE"                                             sent by SimConnect_Close
 //   simulator -> library
 //     "RECV_OPEN <8 version numbers> <application name>"  the open record
 //     "RECV_QUIT"                                         the quit record; the pipe closes after it
+//     "RECV_EXCEPTION <exception> <packet> <index>"       an exception record about a request
 //     "RECV <kind>"                                       a bare record of any other kind
 //     "REPLY OK" / "REPLY FAIL"                           the answer to MAP
 

@@ -288,7 +288,11 @@ LRESULT TTavrelForm::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam) {
         case IDC_MACROSLB: if (code == LBN_SELCHANGE) MacrosLBClick(); break;
         case IDC_NAMEEDIT: if (code == EN_CHANGE) NameEditChange(); break;
         case IDC_SEQUENCEEDIT: if (code == EN_CHANGE) SequenceEditChange(); break;
-        case IDC_SIMCONNECTCB: if (code == CBN_SELCHANGE) SimconnectCBChange(); break;
+        case IDC_SIMCONNECTCB:
+          if (code == CBN_SELCHANGE) SimconnectCBChange();
+          if (code == CBN_EDITCHANGE) SimconnectCBEditChange();
+          break;
+        case IDC_SIMEVENTDATAEDIT: if (code == EN_CHANGE) SimEventDataEditChange(); break;
         case IDC_KEYBOARDRB:
         case IDC_SIMCONNECTRB:
           if (code == BN_CLICKED) {
@@ -430,6 +434,15 @@ LRESULT TTavrelForm::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       return DefWindowProcA(Handle_, msg, wParam, lParam);
 
+    case WM_SIMATTEMPT:
+      SimAttemptMessage();
+      return 0;
+
+    case WM_TIMER:
+      if (!IsSimRetryTimer(wParam)) return DefWindowProcA(Handle_, msg, wParam, lParam);
+      SimRetryTimer();
+      return 0;
+
     case WM_CLOSE:
       if (FormCloseQuery()) DestroyWindow(Handle_);
       return 0;
@@ -506,6 +519,7 @@ bool TTavrelForm::FormCloseQuery() {
 }
 
 void TTavrelForm::FormDestroy() {
+  SimShutdown();
   Core_.Clear();
 }
 

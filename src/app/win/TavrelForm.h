@@ -19,6 +19,7 @@
 constexpr UINT WM_HOOKKEY = WM_USER + 300;     // 1324, the message Keytrap.dll sends per key
 constexpr UINT WM_SIMCONNECT = WM_USER + 2;    // 1026, posted by the simulator client library
 constexpr UINT WM_RUNFIRINGS = WM_APP + 3;     // posted after a trigger was swallowed
+constexpr UINT WM_SIMATTEMPT = WM_APP + 5;     // posted when an attempt to connect has returned
 
 class TTavrelForm;
 
@@ -119,16 +120,26 @@ class TTavrelForm {
   void NameEditChange();
   void SequenceEditChange();
   void SimconnectCBChange();
+  // A name typed into the event field, kept as it is typed.
+  void SimconnectCBEditChange();
+  void SimEventDataEditChange();
   void KeyboardRBClick();
   void SetButtonClick();
   void SplashPanelClick();
 
   // --- simulator ---
   void SimStartupCheck();
+  // The "SimConnect" button: an attempt to connect at once, off the window's thread.
   void StartEventExecute();
   void SimConnectMessage();
-  void SimDispatch(SIMCONNECT_RECV* data, uint32_t size, void* context);
   void RegisterSimEvents();
+  // An attempt to connect has returned: the session takes its result.
+  void SimAttemptMessage();
+  // The quiet retry's tick; the session decides whether an attempt is due.
+  void SimRetryTimer();
+  static bool IsSimRetryTimer(UINT_PTR id);
+  // Closes the session before the window goes, so the library is never released under it.
+  void SimShutdown();
 
   // --- controls (created by TavrelForm.cpp) ---
   HWND ActionToolBar = nullptr;
@@ -143,7 +154,7 @@ class TTavrelForm {
   HWND GroupBox2 = nullptr, NameEdit = nullptr, SetButton = nullptr, EditKeyboardName = nullptr,
        EditScanCode = nullptr;
   HWND ActionGB = nullptr, KeyboardRB = nullptr, SequenceEdit = nullptr, SimConnectRB = nullptr,
-       SimconnectCB = nullptr;
+       SimconnectCB = nullptr, SimEventDataEdit = nullptr;
   HWND Label11 = nullptr, VersionLabel = nullptr;
   // Red when the selected macro is not tied to an attached keyboard.
   COLORREF NameEditColor = 0;
@@ -169,9 +180,12 @@ class TTavrelForm {
   struct Resources;
   std::unique_ptr<Resources> Res_;  // fonts, image lists, brushes: released with the window
   HookThread Hook_;
+  void StartSimAttempt(bool userAsked);
+  struct SimLink;
+  std::shared_ptr<SimLink> SimLink_;  // the session's sink and the attempt to connect running
 };
 
-// The program's single main window, reached by the simulator dispatch callback.
+// The program's single main window.
 extern TTavrelForm* TavrelForm;
 
 // The text (0, 1 or 2 characters) the key types under the current keyboard state.

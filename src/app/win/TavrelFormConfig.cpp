@@ -145,5 +145,5 @@ void TTavrelForm::SaveConfigQuietly() {
 MacroServices TTavrelForm::Services() {
   Keys_.SetOwner(Handle_);
   Keys_.SetBeforeMessage([this] { WaitForTypedKeys(); });
-  return MacroServices{&Keys_, LoadedSimFunctions()};
+  return MacroServices{&Keys_, LoadedSimFunctions(), Core_.SimHandle};
 }

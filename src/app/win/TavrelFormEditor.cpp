@@ -74,6 +74,7 @@ void TTavrelForm::ShowSelectedMacro() {
   EnableWindow(SequenceEdit, s.SequenceEnabled);
   EnableWindow(SimConnectRB, s.SimConnectRBEnabled);
   EnableWindow(SimconnectCB, s.SimconnectCBEnabled);
+  EnableWindow(SimEventDataEdit, s.SimEventDataEnabled);
   SetActionEnabled(IDA_DELETEMACRO, s.DeleteEnabled);
 
   NameEditColor = s.NameRed ? RGB(255, 0, 0) : GetSysColor(COLOR_WINDOWTEXT);
@@ -83,6 +84,8 @@ void TTavrelForm::ShowSelectedMacro() {
   SendMessageA(SimConnectRB, BM_SETCHECK, s.SimConnectRBChecked ? BST_CHECKED : BST_UNCHECKED, 0);
   SetText(SequenceEdit, s.SequenceText);
   SendMessageA(SimconnectCB, CB_SETCURSEL, static_cast<WPARAM>(s.EventIndex), 0);
+  if (!s.EventText.empty()) SetWindowTextA(SimconnectCB, s.EventText.c_str());
+  SetText(SimEventDataEdit, s.EventDataText);
   SetText(EditKeyboardName, s.KeyboardNameText);
   SetText(EditScanCode, s.ScanCodeText);
 
@@ -143,6 +146,18 @@ void TTavrelForm::SimconnectCBChange() {
   SendMessageA(SimconnectCB, CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()));
   text.resize(std::char_traits<char>::length(text.c_str()));
   macro->SCEvent = text;
+}
+
+void TTavrelForm::SimconnectCBEditChange() {
+  if (FillingEditor) return;
+  if (TKeyboardMacro* macro = SelectedMacro()) macro->SCEvent = WindowText(SimconnectCB);
+}
+
+void TTavrelForm::SimEventDataEditChange() {
+  if (FillingEditor) return;
+  TKeyboardMacro* macro = SelectedMacro();
+  if (!macro) return;
+  if (const auto value = EventDataFromText(WindowText(SimEventDataEdit))) macro->SCEventData = *value;
 }
 
 void TTavrelForm::KeyboardRBClick() {

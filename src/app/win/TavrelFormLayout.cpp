@@ -278,9 +278,13 @@ void TTavrelForm::CreateControls() {
                        IDC_SIMCONNECTRB);
   SequenceEdit = Child(r.ActionGBPanel, "EDIT", "", WS_GROUP | WS_TABSTOP | ES_AUTOHSCROLL | WS_DISABLED,
                        IDC_SEQUENCEEDIT, WS_EX_CLIENTEDGE);
+  // A list to pick from that also takes a typed name (events of newer simulators), and the
+  // event's value beside it.
   SimconnectCB = Child(r.ActionGBPanel, "COMBOBOX", "",
-                       WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST | CBS_SORT | CBS_UPPERCASE | WS_DISABLED,
+                       WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL | CBS_SORT | CBS_UPPERCASE | WS_DISABLED,
                        IDC_SIMCONNECTCB);
+  SimEventDataEdit = Child(r.ActionGBPanel, "EDIT", "0", WS_TABSTOP | ES_AUTOHSCROLL | ES_RIGHT | WS_DISABLED,
+                           IDC_SIMEVENTDATAEDIT, WS_EX_CLIENTEDGE);
   HWND label5 = Child(r.ActionGBPanel, "STATIC",
                       "You have to reconnect your FSX session in order to apply Simconnect event changes.",
                       SS_LEFT | SS_NOPREFIX, IDC_LABEL5);
@@ -292,7 +296,8 @@ void TTavrelForm::CreateControls() {
       {TestScanCode, 261, 26, 60, 21},  {label3, 5, 24, 42, 14},             {NameEdit, 49, 21, 216, 21},
       {label4, 5, 51, 42, 14},          {SetButton, 49, 48, 66, 21},         {EditKeyboardName, 121, 48, 72, 21},
       {EditScanCode, 207, 48, 60, 21},  {KeyboardRB, 3, 24, 246, 17},        {SequenceEdit, 24, 47, 289, 21},
-      {SimConnectRB, 3, 74, 214, 17},   {SimconnectCB, 24, 97, 289, 300},    {label5, 25, 124, 236, 26},
+      {SimConnectRB, 3, 74, 214, 17},   {SimconnectCB, 24, 97, 213, 300},    {SimEventDataEdit, 241, 97, 72, 21},
+      {label5, 25, 124, 236, 26},
   };
 
   r.SetButtonTip = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
