@@ -40,7 +40,7 @@ class TavrelCore {
   void DeleteMacro(std::size_t index);
   // Ties macros to `keyboard` by name (see the model's RelinkMacros).
   void RelinkMacros(THIDKeyboard* keyboard);
-  // Frees every macro, then every keyboard, and drops the firings not yet run.
+  // Frees every keyboard, then every macro, and drops the firings not yet run.
   void Clear();
 
   // A raw-input record that reached the window, with its message's time.
