@@ -80,6 +80,8 @@ def test_many_firings_arrive_whole_in_order_and_leave_no_key_down(ctx):
           f" all in order, none lost or doubled, no key down afterwards; {took:.1f} s")
 
 
+KEY_CODES = {"F5": F5, "F6": F6, "F7": F7, "F8": F8}
+
 BROKEN = {
     F5: ("F5", "ab", "ab"),
     F6: ("F6", "+a{NOSUCHKEY}b", "Ab"),  # Shift held over an unknown key name
@@ -101,8 +103,9 @@ def test_sequence_errors_come_after_the_keys_and_their_trigger_never_passes(ctx)
         # The sequence's keys were all sent before the box, to the window that had the focus, and
         # none of them is down while the box is up.
         wait_until(lambda: target.chars()[len(before):] == typed, what=f"the keys before the box ({case}); target: {target.lines()[-20:]}")
-        down = app.ask("keysdown")
-        assert down == "", f"keys {down} are down while the box is up ({case})"
+        # The trigger itself may still be held by the user; none of the keys the macro pressed is.
+        down = set(app.ask("keysdown").split("|")) - {"", str(KEY_CODES[key])}
+        assert not down, f"keys {down} are down while the box is up ({case})"
         app.ask("msgboxok")
         app.wait(lambda: not box_up(app), what=f"the box to go ({case})")
         # The focus goes back to the window the keys were typed into.
