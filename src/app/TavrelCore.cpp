@@ -4,7 +4,7 @@
 
 void TavrelCore::AppendMacro(std::unique_ptr<TKeyboardMacro> macro) {
   Macros_.push_back(std::move(macro));
-  Router_.MacrosChanged();
+  Router_.MacroAppended(Macros_.back().get());
 }
 
 void TavrelCore::DeleteMacro(std::size_t index) {

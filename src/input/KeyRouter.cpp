@@ -101,6 +101,12 @@ HookAnswer KeyRouter::OnHook(int32_t key, uint32_t lParam) {
   return {true, macro};
 }
 
+void KeyRouter::MacroAppended(TKeyboardMacro* macro) {
+  // Last in list order, so last in its key's list too.
+  if (macro->KeyCode >= 0 && macro->KeyCode < 256) ByKey_[static_cast<std::size_t>(macro->KeyCode)].push_back(macro);
+  View_.HookKeysChanged();
+}
+
 void KeyRouter::MacrosChanged() {
   for (auto& list : ByKey_) list.clear();
   for (const auto& macro : Macros_)
@@ -123,9 +129,3 @@ bool KeyRouter::IsBound(int32_t key) const {
   return false;
 }
 
-std::array<uint8_t, 32> KeyRouter::BoundKeys() const {
-  std::array<uint8_t, 32> bits{};
-  for (int key = 0; key < 256; ++key)
-    if (IsBound(key)) bits[static_cast<std::size_t>(key / 8)] |= static_cast<uint8_t>(1u << (key % 8));
-  return bits;
-}

@@ -80,10 +80,11 @@ class KeyRouter {
   // before the next notification after any change of the list.
   void MacrosChanged();
 
+  // A macro was added at the end of the list: the index takes it without being made anew.
+  void MacroAppended(TKeyboardMacro* macro);
+
   // True when some macro tied to an attached keyboard has this key.
   bool IsBound(int32_t key) const;
-  // One bit per virtual key that some macro tied to an attached keyboard has.
-  std::array<uint8_t, 32> BoundKeys() const;
 
   void StartLearnMode();
   // Ends learn mode without a capture (the user backed out).

@@ -23,6 +23,12 @@ bool HookThread::Start(HWND window, UINT message) {
   Window_ = window;
   Message_ = message;
   Started_ = false;
+  {
+    // A hook just set asks about every key until it is told otherwise.
+    std::lock_guard<std::mutex> lock(KeysMutex_);
+    Keys_ = {};
+    AskEveryKey_ = true;
+  }
   Ready_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   if (!Ready_) return false;
   Thread_ = CreateThread(nullptr, 0, Run, this, 0, &ThreadId_);
@@ -36,6 +42,8 @@ bool HookThread::Start(HWND window, UINT message) {
 void HookThread::SetKeys(const std::array<uint32_t, 8>& keys, bool askEveryKey) {
   {
     std::lock_guard<std::mutex> lock(KeysMutex_);
+    // Loading a configuration reports every macro added; only a change is worth the thread's time.
+    if (Keys_ == keys && AskEveryKey_ == askEveryKey) return;
     Keys_ = keys;
     AskEveryKey_ = askEveryKey;
   }

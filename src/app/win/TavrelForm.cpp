@@ -58,18 +58,24 @@ LRESULT CALLBACK ApplicationWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARA
   }
 }
 
-HWND CreateApplicationWindow(HINSTANCE instance, const RECT& place) {
+// Registers a window class with the program's icon, once per process.
+bool RegisterClassOnce(HINSTANCE instance, const char* name, WNDPROC proc, HCURSOR cursor, HBRUSH background) {
   WNDCLASSEXA existing{};
   existing.cbSize = sizeof existing;
-  if (!GetClassInfoExA(instance, kApplicationClass, &existing)) {
-    WNDCLASSEXA wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = ApplicationWindowProc;
-    wc.hInstance = instance;
-    wc.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(1));
-    wc.lpszClassName = kApplicationClass;
-    if (!RegisterClassExA(&wc)) return nullptr;
-  }
+  if (GetClassInfoExA(instance, name, &existing)) return true;
+  WNDCLASSEXA wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = proc;
+  wc.hInstance = instance;
+  wc.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(1));
+  wc.hCursor = cursor;
+  wc.hbrBackground = background;
+  wc.lpszClassName = name;
+  return RegisterClassExA(&wc) != 0;
+}
+
+HWND CreateApplicationWindow(HINSTANCE instance, const RECT& place) {
+  if (!RegisterClassOnce(instance, kApplicationClass, ApplicationWindowProc, nullptr, nullptr)) return nullptr;
   // Placed under the main window, which always stays above the window that owns it.
   return CreateWindowExA(0, kApplicationClass, kApplicationTitle, WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
                          place.left, place.top, 0, 0, nullptr, nullptr, instance, nullptr);
@@ -97,19 +103,9 @@ bool TTavrelForm::Create(HINSTANCE instance, int showCommand) {
                                                      ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
   InitCommonControlsEx(&controls);
   if (!RegisterPanelClasses(instance)) return false;
-  WNDCLASSEXA existing{};
-  existing.cbSize = sizeof existing;
-  if (!GetClassInfoExA(instance, TAVREL_FORM_CLASS, &existing)) {
-    WNDCLASSEXA wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = WindowProc;
-    wc.hInstance = instance;
-    wc.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(1));
-    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    wc.lpszClassName = TAVREL_FORM_CLASS;
-    if (!RegisterClassExA(&wc)) return false;
-  }
+  if (!RegisterClassOnce(instance, TAVREL_FORM_CLASS, WindowProc, LoadCursor(nullptr, IDC_ARROW),
+                         reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1)))
+    return false;
   // The designed place and size are at 96 DPI; scale them for the screen the window opens on.
   UINT dpi = GetDpiForSystem();
   RECT frame{0, 0, MulDiv(kClientWidth, static_cast<int>(dpi), 96), MulDiv(kClientHeight, static_cast<int>(dpi), 96)};
