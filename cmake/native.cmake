@@ -1,15 +1,9 @@
 # Native Linux build: the portable core, its unit tests (under sanitizers), benchmarks and fuzzers.
-if(TAVREL_SANITIZE)
-  set(TAVREL_SAN_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
-  target_compile_options(tavrel_core PUBLIC ${TAVREL_SAN_FLAGS})
-  target_link_options(tavrel_core PUBLIC ${TAVREL_SAN_FLAGS})
-endif()
-
 add_subdirectory(${TAVREL_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 
 file(GLOB TAVREL_UNIT_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/unit/*.cpp)
 add_executable(unit_tests ${TAVREL_UNIT_TESTS})
-target_link_libraries(unit_tests PRIVATE tavrel_core GTest::gmock GTest::gtest_main)
+target_link_libraries(unit_tests PRIVATE tavrel_app tavrel_keytrap_api GTest::gmock GTest::gtest_main)
 target_include_directories(unit_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/unit)
 target_compile_options(unit_tests PRIVATE ${TAVREL_WARNINGS})
 # GCC 12 at -O3 reports a false -Wrestrict inside std::string assignment (a known compiler fault);
@@ -17,6 +11,7 @@ target_compile_options(unit_tests PRIVATE ${TAVREL_WARNINGS})
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   target_compile_options(unit_tests PRIVATE -Wno-restrict)
 endif()
+add_test(NAME unit_tests COMMAND unit_tests)
 
 # Benchmarks: each bench/*_bench.cpp becomes its own program, linked with Google Benchmark.
 find_package(benchmark QUIET)
@@ -25,19 +20,18 @@ if(benchmark_FOUND)
   foreach(src ${TAVREL_BENCHES})
     get_filename_component(name ${src} NAME_WE)
     add_executable(${name} ${src})
-    target_link_libraries(${name} PRIVATE tavrel_core benchmark::benchmark)
+    target_link_libraries(${name} PRIVATE tavrel_app benchmark::benchmark)
     target_compile_options(${name} PRIVATE ${TAVREL_WARNINGS})
   endforeach()
 endif()
 
 # Fuzzers: each tests/fuzz/*_fuzz.cpp, built with clang's libFuzzer.
 if(TAVREL_FUZZ)
-  target_compile_options(tavrel_core PUBLIC -fsanitize=fuzzer-no-link)
   file(GLOB TAVREL_FUZZERS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/fuzz/*_fuzz.cpp)
   foreach(src ${TAVREL_FUZZERS})
     get_filename_component(name ${src} NAME_WE)
     add_executable(${name} ${src})
-    target_link_libraries(${name} PRIVATE tavrel_core)
+    target_link_libraries(${name} PRIVATE tavrel_app)
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer ${TAVREL_WARNINGS})
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   endforeach()

@@ -1,17 +1,7 @@
 #include "app/EditorState.h"
 
+#include "model/AsciiText.h"
 #include "model/KeyboardMacro.h"
-
-namespace {
-char FoldAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool EqualIgnoringAsciiCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
-  return true;
-}
-}  // namespace
 
 int FindEventItem(const std::vector<std::string>& eventItems, const std::string& name) {
   for (std::size_t i = 0; i < eventItems.size(); ++i)
@@ -46,7 +36,7 @@ EditorState ComputeEditorState(const TKeyboardMacro* selected, bool simAvailable
   }
   s.EventDataText = std::to_string(selected->SCEventData);
   s.KeyboardNameText = selected->KeyboardName;
-  s.ScanCodeText = std::to_string(selected->KeyCode) + "  (" +
-                   (keyText ? keyText(static_cast<uint16_t>(selected->KeyCode & 0xFFFF)) : std::string()) + ")";
+  s.ScanCodeText = KeyCodeText(
+      selected->KeyCode, keyText ? keyText(static_cast<uint16_t>(selected->KeyCode & 0xFFFF)) : std::string());
   return s;
 }

@@ -13,7 +13,7 @@
 #include "model/Keyboard.h"
 #include "model/KeyboardMacro.h"
 #include "sim/SimSession.h"
-#include "sim/SimTypes.h"
+#include "simapi/SimTypes.h"
 
 class TavrelCore {
  public:

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "model/AsciiText.h"
+
 namespace {
 
 // A list that keeps growing between the count and the fetch is asked again, a few times.
@@ -22,12 +24,6 @@ std::vector<RawDeviceEntry> FetchDeviceList(RawDeviceQueries& queries) {
 
 }  // namespace
 
-std::string AsciiUpperCase(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
-}
-
 std::string FoundKeyboardLogLine(uint32_t handle, const std::string& systemId) {
   return "Found keyboard: " + std::to_string(handle) + ": " + systemId;
 }
@@ -39,7 +35,7 @@ void AppendKeyboards(RawDeviceQueries& queries, KeyboardList& keyboards,
     if (!name) continue;
     std::optional<uint32_t> type = queries.DeviceInfoType(entry.Device);
     if (!type || *type != kRawTypeKeyboard) continue;
-    std::string systemId = AsciiUpperCase(std::move(*name));
+    std::string systemId = AsciiUpperCase(*name);
     if (systemId.find("ROOT") != std::string::npos) continue;
     // Raw-input records carry the handle in 32 bits; the list is keyed by the same value.
     const auto handle = static_cast<uint32_t>(entry.Device);
@@ -52,9 +48,8 @@ void AppendKeyboards(RawDeviceQueries& queries, KeyboardList& keyboards,
 
 bool AcceptRename(const std::vector<std::string>& captions, std::size_t item, std::string& text) {
   if (item >= captions.size()) return false;
-  const std::string wanted = AsciiUpperCase(text);
   for (const std::string& caption : captions) {
-    if (AsciiUpperCase(caption) == wanted) {
+    if (EqualIgnoringAsciiCase(caption, text)) {
       text = captions[item];
       break;
     }

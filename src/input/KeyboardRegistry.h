@@ -30,9 +30,6 @@ class RawDeviceQueries {
   virtual std::optional<uint32_t> DeviceInfoType(uintptr_t device) = 0;
 };
 
-// Upper-cases the ASCII letters a-z only; every other byte stays as it is.
-std::string AsciiUpperCase(std::string text);
-
 // "Found keyboard: <handle>: <system id>"
 std::string FoundKeyboardLogLine(uint32_t handle, const std::string& systemId);
 

@@ -31,7 +31,3 @@ std::string RawInputLogLine(const RawKeyInput& input) {
 std::string HookLogLine(int32_t key, uint32_t lastDevice) {
   return "Hook message: " + std::to_string(key) + ", last dev " + std::to_string(lastDevice);
 }
-
-std::string TestScanCodeText(uint16_t virtualKey, const std::string& characters) {
-  return std::to_string(virtualKey) + "  (" + characters + ")";
-}

@@ -8,9 +8,7 @@
 
 #include "model/Keyboard.h"
 #include "model/KeyboardMacro.h"
-
-using KeyboardList = std::vector<std::unique_ptr<THIDKeyboard>>;
-using MacroList = std::vector<std::unique_ptr<TKeyboardMacro>>;
+#include "model/SyntheticKeys.h"
 
 constexpr uint32_t kRawTypeKeyboard = 1;       // RIM_TYPEKEYBOARD
 constexpr uint32_t kMessageKeyDown = 0x0100;   // WM_KEYDOWN
@@ -19,8 +17,6 @@ constexpr uint32_t kMessageKeyUp = 0x0101;       // WM_KEYUP
 constexpr uint32_t kMessageSysKeyUp = 0x0105;    // WM_SYSKEYUP
 constexpr uint16_t kRawFlagBreak = 1;            // RI_KEY_BREAK: a key-up
 constexpr uint16_t kRawFlagE0 = 2;               // RI_KEY_E0: the extended-key prefix
-// Extra information carried by every keystroke the program synthesises itself.
-constexpr uint32_t kSyntheticKeyMarker = 13;  // the key sender's SyntheticKeyMarker
 
 // The parts of one raw-input record the program looks at.
 struct RawKeyInput {
@@ -53,6 +49,3 @@ inline constexpr const char* kLogHookSet = "Hook SET";
 inline constexpr const char* kLogHookNotSet = "Hook NOT SET";
 std::string RawInputLogLine(const RawKeyInput& input);
 std::string HookLogLine(int32_t key, uint32_t lastDevice);
-
-// The test area's key text: "<vk>  (<characters>)".
-std::string TestScanCodeText(uint16_t virtualKey, const std::string& characters);

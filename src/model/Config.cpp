@@ -1,5 +1,6 @@
 #include "model/Config.h"
 
+#include "model/AsciiText.h"
 #include "model/FileStore.h"
 #include "model/IniFile.h"
 
@@ -70,21 +71,12 @@ std::string ToAnsiText(FileStore& files, const std::string& bytes) {
   return files.WideToAnsi(text);
 }
 
-bool StartsWithFolded(const std::string& text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != prefix[i]) return false;
-  }
-  return true;
-}
-
 // Something other than our sections (another program's file, a file in an encoding we do not
 // know, a damaged one) is not ours to replace.
 bool HoldsOurSections(const IniFile& file) {
   for (const std::string& name : file.SectionNames())
-    if ((StartsWithFolded(name, "keyboard.") || StartsWithFolded(name, "macro.")) && file.SectionPresent(name))
+    if ((StartsWithIgnoringAsciiCase(name, "keyboard.") || StartsWithIgnoringAsciiCase(name, "macro.")) &&
+        file.SectionPresent(name))
       return true;
   return false;
 }

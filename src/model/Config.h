@@ -13,9 +13,6 @@
 
 class FileStore;
 
-using KeyboardList = std::vector<std::unique_ptr<THIDKeyboard>>;
-using MacroList = std::vector<std::unique_ptr<TKeyboardMacro>>;
-
 // Ties macros to `keyboard` by name. Identity is tested before the name, so macros already tied
 // to it take its current name, macros tied to no keyboard are tied when their keyboard name
 // equals its name exactly (letter case included), and macros tied elsewhere never move.

@@ -1,5 +1,7 @@
 #include "model/IniFile.h"
 
+#include "model/AsciiText.h"
+
 #include <cstring>
 #include <limits>
 
@@ -7,8 +9,6 @@ namespace {
 
 // The characters the profile functions drop around lines, names and values.
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\x1a'; }
-
-char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
@@ -20,19 +20,6 @@ std::string_view Trim(std::string_view s) {
 std::string_view CutAtNul(std::string_view s) {
   size_t nul = s.find('\0');
   return nul == std::string_view::npos ? s : s.substr(0, nul);
-}
-
-bool EqualFolded(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
-  return true;
-}
-
-std::string Folded(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = FoldAscii(c);
-  return out;
 }
 
 // A value enclosed in a matching pair of quotes reads without them.
@@ -107,7 +94,7 @@ IniFile IniFile::Parse(std::string_view bytes) {
 }
 
 IniFile::Section& IniFile::AddSection(std::string name, bool nameCut) {
-  std::string folded = Folded(name);
+  std::string folded = AsciiLowerCase(name);
   Sections_.push_back(Section{std::move(name), {}, nameCut, true});
   // The index keeps the first section of a name.
   Sections_.back().FirstOfName = Index_.emplace(std::move(folded), Sections_.size() - 1).second;
@@ -119,8 +106,8 @@ const IniFile::Section* IniFile::FindSection(std::string_view name) const {
   // The unnamed first section comes before any named one, so it wins for the empty name.
   if (name.empty()) return &Sections_.front();
   const Section& last = Sections_[LastFound_];
-  if (LastFound_ != 0 && last.FirstOfName && EqualFolded(last.Name, name)) return &last;
-  auto it = Index_.find(Folded(name));
+  if (LastFound_ != 0 && last.FirstOfName && EqualIgnoringAsciiCase(last.Name, name)) return &last;
+  auto it = Index_.find(AsciiLowerCase(name));
   if (it == Index_.end()) return nullptr;
   LastFound_ = it->second;
   return &Sections_[it->second];
@@ -133,7 +120,7 @@ IniFile::Section* IniFile::FindSection(std::string_view name) {
 const IniFile::Key* IniFile::FindKey(const Section& section, std::string_view name) {
   name = Trim(name);
   for (const Key& k : section.Keys)
-    if (EqualFolded(k.Name, name)) return &k;
+    if (EqualIgnoringAsciiCase(k.Name, name)) return &k;
   return nullptr;
 }
 
@@ -178,33 +165,9 @@ bool IniFile::ParseInteger(std::string_view text, int32_t& value) {
   auto blank = [](char c) { return c == ' ' || c == '\t'; };
   while (!text.empty() && blank(text.front())) text.remove_prefix(1);
   while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-  bool negative = false;
-  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-    negative = text.front() == '-';
-    text.remove_prefix(1);
-  }
-  unsigned base = 10;
-  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-    base = 16;
-    text.remove_prefix(2);
-  }
-  if (text.empty()) return false;
-  // Decimal must fit a signed 32-bit number; hexadecimal may use all 32 bits (0xFFFFFFFF is -1).
-  const uint64_t limit = base == 16 ? 0xFFFFFFFFull : (negative ? 0x80000000ull : 0x7FFFFFFFull);
-  uint64_t magnitude = 0;
-  for (char c : text) {
-    unsigned digit;
-    if (c >= '0' && c <= '9') digit = static_cast<unsigned>(c - '0');
-    else if (base == 16 && c >= 'a' && c <= 'f') digit = static_cast<unsigned>(c - 'a' + 10);
-    else if (base == 16 && c >= 'A' && c <= 'F') digit = static_cast<unsigned>(c - 'A' + 10);
-    else return false;
-    magnitude = magnitude * base + digit;
-    if (magnitude > limit) return false;
-  }
-  uint32_t bits = static_cast<uint32_t>(magnitude);
-  if (negative) bits = 0u - bits;
-  value = static_cast<int32_t>(bits);
-  return true;
+  const std::optional<int32_t> parsed = ParseInt32(text, HexForms::ZeroX);
+  if (parsed) value = *parsed;
+  return parsed.has_value();
 }
 
 int32_t IniFile::ReadInteger(std::string_view section, std::string_view key, int32_t defaultValue) const {
@@ -221,7 +184,7 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
   Section* s = FindSection(section);
   if (!s) s = &AddSection(std::string(section));
   for (Key& k : s->Keys) {
-    if (EqualFolded(k.Name, key)) {
+    if (EqualIgnoringAsciiCase(k.Name, key)) {
       k.Value = StoredForm(value);
       k.HasValue = true;
       k.ValueCut = false;

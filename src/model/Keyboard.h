@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 class IniFile;
 
@@ -17,3 +19,6 @@ class THIDKeyboard {
   // Writes "Name" and "SystemID" into the given section.
   void SaveToIni(IniFile& file, const std::string& section) const;
 };
+
+// The keyboards in list order; the list owns them.
+using KeyboardList = std::vector<std::unique_ptr<THIDKeyboard>>;

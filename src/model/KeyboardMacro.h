@@ -1,24 +1,16 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
-#include "sim/SimTypes.h"
+#include "simapi/SimTypes.h"
 
 class IniFile;
 class THIDKeyboard;
-class KeyboardApi;
 
 enum TMacroAction : uint8_t { maSequence = 0, maSimEvent = 1 };
-
-// What firing a macro may touch: the keyboard (for key sequences) and the simulator client
-// library's functions (for simulator events; null when the library is not loaded) with the
-// session that is not closed, if any: a registration of a closed session sends nothing.
-struct MacroServices {
-  KeyboardApi* Keys = nullptr;
-  const SimFunctions* Sim = nullptr;
-  SimHandleType Session = nullptr;
-};
 
 // What firing a macro reads, copied when its trigger is swallowed: the firing runs later, and the
 // macro may be edited or deleted by then.
@@ -31,9 +23,8 @@ struct TMacroFiring {
   SimHandleType SimHandle = nullptr;
 };
 
-// Runs a macro's action. A bad repeat count in the sequence leaves as an exception, after every
-// key before it was sent and every modifier let up.
-void FireMacro(const TMacroFiring& firing, const MacroServices& services);
+// A key as the test area and the macro editor show it: "<key code>  (<characters>)".
+std::string KeyCodeText(int32_t keyCode, const std::string& characters);
 
 // A simulator event's value as written in the file and typed in the editor: an optional sign and
 // decimal digits within the signed 32-bit range; anything else is no value.
@@ -53,9 +44,10 @@ class TKeyboardMacro {
   SimHandleType SimHandle = nullptr;
 
   TMacroFiring Snapshot() const;
-  // Runs the macro's action, as FireMacro does with a snapshot taken now.
-  void Fire(const MacroServices& services) const;
 
   bool LoadFromIni(const IniFile& file, const std::string& section);
   void SaveToIni(IniFile& file, const std::string& section) const;
 };
+
+// The macros in list order; the list owns them.
+using MacroList = std::vector<std::unique_ptr<TKeyboardMacro>>;

@@ -5,21 +5,18 @@
 #include <string>
 #include <vector>
 
+#include "model/SyntheticKeys.h"
 #include "sendkeys/KeyboardApi.h"
 
-// Every keystroke we synthesise carries this in its extra information, so the input routing can
-// tell our own output from keys pressed on an attached keyboard.
-inline constexpr uintptr_t SyntheticKeyMarker = 13;
-
-inline constexpr uint8_t VkShift = 16;
-inline constexpr uint8_t VkControl = 17;
-inline constexpr uint8_t VkMenu = 18;
-inline constexpr uint8_t VkReturn = 13;
-inline constexpr uint8_t VkNumLock = 144;
+inline constexpr uint8_t kVkShift = 16;
+inline constexpr uint8_t kVkControl = 17;
+inline constexpr uint8_t kVkMenu = 18;
+inline constexpr uint8_t kVkReturn = 13;
+inline constexpr uint8_t kVkNumLock = 144;
 
 // keybd_event flags as we pass them: bit 0 KEYEVENTF_EXTENDEDKEY, bit 1 KEYEVENTF_KEYUP.
-inline constexpr uint32_t KeyEventExtended = 1;
-inline constexpr uint32_t KeyEventKeyUp = 2;
+inline constexpr uint32_t kKeyEventExtended = 1;
+inline constexpr uint32_t kKeyEventKeyUp = 2;
 
 // The state of one SendKeys call. Nothing here outlives the call, so a SendKeys that runs inside
 // another one (from a message box or the message pump) cannot disturb the outer call.

@@ -2,19 +2,18 @@
 
 #include <string_view>
 
+#include "model/AsciiText.h"
 #include "sendkeys/KeyNameTable.h"
 #include "sendkeys/KeystrokeSynthesis.h"
 #include "sendkeys/RepeatCount.h"
 
 namespace {
 
-constexpr size_t KeyNameBufferSize = 20;
-constexpr uint16_t NoKey = 0xFFFF;
+constexpr size_t kKeyNameBufferSize = 20;
+constexpr uint16_t kNoKey = 0xFFFF;
 // The braces as typed on the layouts the language was made for: Shift with [ and with ].
-constexpr uint16_t LeftBraceKey = 0x01DB;
-constexpr uint16_t RightBraceKey = 0x01DD;
-
-char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+constexpr uint16_t kLeftBraceKey = 0x01DB;
+constexpr uint16_t kRightBraceKey = 0x01DD;
 
 void SendKeyAndReleasePending(TSendKeysState& state, uint16_t keyAndShift, uint16_t count) {
   PressKeyCombo(state, keyAndShift, count, true);
@@ -25,16 +24,16 @@ void SendKeyAndReleasePending(TSendKeysState& state, uint16_t keyAndShift, uint1
 // npos when the group has no closing brace (the caller ends the call).
 size_t SendBraceGroup(TSendKeysState& state, std::string_view text, size_t p) {
   if (p + 1 < text.size() && text[p + 1] == '{') {
-    SendKeyAndReleasePending(state, LeftBraceKey, 1);
+    SendKeyAndReleasePending(state, kLeftBraceKey, 1);
     return p + 3;  // the third character belongs to the group unseen, whatever it is
   }
 
   // Fixed-size on purpose: a long group costs no allocation, only its first 20 characters count.
-  char buffer[KeyNameBufferSize];
+  char buffer[kKeyNameBufferSize];
   size_t length = 0;
   size_t j = p + 1;
   for (; j < text.size() && text[j] != '}'; ++j)
-    if (length < KeyNameBufferSize) buffer[length++] = UpperAscii(text[j]);
+    if (length < kKeyNameBufferSize) buffer[length++] = AsciiUpper(text[j]);
   if (j == text.size()) {
     state.Errors.emplace_back("No Close");
     return std::string_view::npos;
@@ -42,7 +41,7 @@ size_t SendBraceGroup(TSendKeysState& state, std::string_view text, size_t p) {
   const size_t q = j + 1;
 
   if (q < text.size() && text[q] == '}') {
-    SendKeyAndReleasePending(state, RightBraceKey, 1);
+    SendKeyAndReleasePending(state, kRightBraceKey, 1);
     return q + 1;
   }
 
@@ -57,7 +56,7 @@ size_t SendBraceGroup(TSendKeysState& state, std::string_view text, size_t p) {
   }
 
   const uint16_t keyAndShift = name.size() == 1 ? state.Api.VkKeyScan(name[0]) : LookupKeyName(name);
-  if (keyAndShift != NoKey)
+  if (keyAndShift != kNoKey)
     SendKeyAndReleasePending(state, keyAndShift, count);
   else if (name.size() != 1)
     state.Errors.emplace_back("Invalid Key Name");
@@ -72,17 +71,17 @@ bool ScanText(TSendKeysState& state, std::string_view text) {
     switch (c) {
       case '+':
         state.ShiftPending = true;
-        PressKey(state, VkShift, 1, false);
+        PressKey(state, kVkShift, 1, false);
         ++i;
         break;
       case '^':
         state.CtrlPending = true;
-        PressKey(state, VkControl, 1, false);
+        PressKey(state, kVkControl, 1, false);
         ++i;
         break;
       case '%':
         state.AltPending = true;
-        PressKey(state, VkMenu, 1, false);
+        PressKey(state, kVkMenu, 1, false);
         ++i;
         break;
       case '(':
@@ -95,7 +94,7 @@ bool ScanText(TSendKeysState& state, std::string_view text) {
         ++i;
         break;
       case '~':
-        PressKey(state, VkReturn, 1, true);
+        PressKey(state, kVkReturn, 1, true);
         ReleasePendingModifiers(state);
         ++i;
         break;
@@ -105,7 +104,7 @@ bool ScanText(TSendKeysState& state, std::string_view text) {
         break;
       default: {
         const uint16_t keyAndShift = state.Api.VkKeyScan(c);
-        if (keyAndShift == NoKey)
+        if (keyAndShift == kNoKey)
           state.Errors.emplace_back("Invalid KeyName");
         else
           SendKeyAndReleasePending(state, keyAndShift, 1);

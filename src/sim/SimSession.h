@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "model/KeyboardMacro.h"
-#include "sim/SimTypes.h"
+#include "simapi/SimTypes.h"
 
 // Status bar texts of the simulator state (panel 0) and the library state (panel 2).
 inline constexpr const char* kSimTextNotConnected = "Not Connected";
@@ -40,7 +40,7 @@ class SimSessionSink {
 // records wait, no event handle, the first configuration. It may block for a long time (a
 // configuration that names another machine), so it is called away from the window's thread.
 SimResult OpenSimSession(const SimFunctions& sim, SimHandleType* handle, void* window,
-                         uint32_t message = WM_SIMCONNECT_MESSAGE);
+                         uint32_t message = kSimConnectMessage);
 
 // Lives as long as the window once the library is loaded. The handle and the connected flag stay
 // fields of the program's state, because other parts read them; this object keeps them right.

@@ -18,7 +18,7 @@ class CheckingKeyboard : public FakeKeyboard {
  public:
   CheckingKeyboard() { recordEvents = false; }
   void KeybdEvent(uint8_t virtualKey, uint8_t scanCode, uint32_t flags, uintptr_t extraInfo) override {
-    if (extraInfo != SyntheticKeyMarker) Fail("an event without the marker");
+    if (extraInfo != kSyntheticKeyMarker) Fail("an event without the marker");
     if (scanCode != UsScanCode(virtualKey)) Fail("a wrong scan code");
     FakeKeyboard::KeybdEvent(virtualKey, scanCode, flags, extraInfo);
   }

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "FakeKeyboard.h"
+#include "app/MacroFiring.h"
 #include "model/IniFile.h"
 #include "model/KeyboardMacro.h"
 #include "sendkeys/SendKeys.h"
@@ -38,7 +39,7 @@ TEST_F(MacroFire, SequenceTypesItsTextAndTransmitsNothing) {
   m.Sequence = "hi";
   m.SCEventID = 3;  // an earlier registration does not matter to a sequence macro
   m.SimHandle = sessionHandle;
-  m.Fire(services);
+  FireMacro(m.Snapshot(), services);
   FakeKeyboard expected;
   SendKeys("hi", false, expected);
   EXPECT_EQ(keys.events, expected.events);
@@ -48,7 +49,7 @@ TEST_F(MacroFire, SequenceTypesItsTextAndTransmitsNothing) {
 
 TEST_F(MacroFire, EmptySequenceTypesNothing) {
   TKeyboardMacro m;
-  m.Fire(services);
+  FireMacro(m.Snapshot(), services);
   EXPECT_TRUE(keys.events.empty());
   EXPECT_TRUE(keys.messages.empty());
 }
@@ -57,7 +58,7 @@ TEST_F(MacroFire, BadRepeatCountPassesTheErrorThroughUnchanged) {
   TKeyboardMacro m;
   m.Sequence = "{a x}";
   try {
-    m.Fire(services);
+    FireMacro(m.Snapshot(), services);
     FAIL() << "no error";
   } catch (const EConvertError& e) {
     EXPECT_STREQ(e.what(), "'X' is not a valid integer value");
@@ -93,7 +94,7 @@ TEST_F(MacroFire, SimulatorMacroTransmitsOnlyWhenRegistered) {
     m.SCEventID = c.eventId;
     m.SCEventData = c.data;
     if (c.withHandle) m.SimHandle = sessionHandle;
-    m.Fire(MacroServices{&keys, &sim, c.sessionClosed ? nullptr : sessionHandle});
+    FireMacro(m.Snapshot(), MacroServices{&keys, &sim, c.sessionClosed ? nullptr : sessionHandle});
     EXPECT_TRUE(keys.events.empty()) << c.what;
     ASSERT_EQ(transmitted.size(), c.sends ? 1u : 0u) << c.what;
     if (c.sends) {
@@ -114,7 +115,7 @@ TEST_F(MacroFire, SimulatorMacroWithoutTheLibraryDoesNothing) {
   m.Action = maSimEvent;
   m.SCEventID = 1;
   m.SimHandle = sessionHandle;
-  m.Fire(MacroServices{&keys, nullptr});
+  FireMacro(m.Snapshot(), MacroServices{&keys, nullptr});
   EXPECT_TRUE(transmitted.empty());
   EXPECT_TRUE(keys.events.empty());
 }

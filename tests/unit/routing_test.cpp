@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "FakeKeyboard.h"
+#include "app/MacroFiring.h"
 #include "app/TavrelCore.h"
 #include "sendkeys/SendKeys.h"
 
@@ -352,8 +353,8 @@ TEST_F(Routing, TestAreaShowsCountedKeyDownsOnly) {
   Core.WmInputMessage(mouse, Source.Now);
   EXPECT_EQ(View.TestArea, (std::vector<std::string>{"Kbd2/81", "?/69"}));
   EXPECT_EQ(Core.LastDevice(), 99u);
-  EXPECT_EQ(TestScanCodeText(65, "a"), "65  (a)");
-  EXPECT_EQ(TestScanCodeText(112, ""), "112  ()");
+  EXPECT_EQ(KeyCodeText(65, "a"), "65  (a)");
+  EXPECT_EQ(KeyCodeText(112, ""), "112  ()");
 }
 
 TEST_F(Routing, LearnMode) {

@@ -169,7 +169,7 @@ TEST(SendKeys, SequencesProduceExactlyTheirEventStreams) {
     else
       EXPECT_TRUE(transcript == c.stream) << "stream of " << kb.events.size() << " events differs";
     for (const auto& e : kb.events) {
-      ASSERT_EQ(e.extra, SyntheticKeyMarker);
+      ASSERT_EQ(e.extra, kSyntheticKeyMarker);
       ASSERT_EQ(e.scan, FakeKeyboard::UsScanCode(e.vk)) << "vk " << int(e.vk);
     }
     EXPECT_THAT(kb.KeysDown(), testing::IsEmpty());
@@ -190,12 +190,12 @@ TEST(SendKeys, NumLockFlipsTheToggleInTheKeyboardStateOnly) {
   FakeKeyboard kb;
   kb.keyState['Q'] = 0x01;
   ASSERT_TRUE(SendKeys("{NUMLOCK}", false, kb));
-  EXPECT_TRUE(kb.IsToggled(VkNumLock));
-  EXPECT_FALSE(kb.IsDown(VkNumLock));
+  EXPECT_TRUE(kb.IsToggled(kVkNumLock));
+  EXPECT_FALSE(kb.IsDown(kVkNumLock));
   ASSERT_TRUE(SendKeys("{numlock 0}", false, kb));
-  EXPECT_FALSE(kb.IsToggled(VkNumLock));
+  EXPECT_FALSE(kb.IsToggled(kVkNumLock));
   ASSERT_TRUE(SendKeys("{NUMLOCK 3}", false, kb));
-  EXPECT_TRUE(kb.IsToggled(VkNumLock));
+  EXPECT_TRUE(kb.IsToggled(kVkNumLock));
   EXPECT_TRUE(kb.events.empty());
   EXPECT_EQ(kb.keyState['Q'], 0x01);  // the rest of the state is written back as read
 }

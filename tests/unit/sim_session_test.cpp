@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/MacroFiring.h"
 #include "sim/SimSession.h"
 
 using testing::ElementsAre;
@@ -131,7 +132,7 @@ class SimSessionTest : public testing::Test {
   bool Attempt(bool userAsked) {
     if (!Session().BeginAttempt(now, userAsked)) return false;
     SimHandleType opened = nullptr;
-    const SimResult result = OpenSimSession(table, &opened, window, WM_SIMCONNECT_MESSAGE);
+    const SimResult result = OpenSimSession(table, &opened, window, kSimConnectMessage);
     Session().AttemptFinished(result, opened, now);
     return true;
   }
@@ -479,14 +480,14 @@ TEST_F(SimSessionTest, FiringSendsTheRegistrationOfTheLastPass) {
   sim.Calls.clear();
 
   up.Action = maSequence;  // switched to the key-sequence action: nothing goes to the simulator
-  up.Fire(services);
+  FireMacro(up.Snapshot(), services);
   EXPECT_THAT(sim.Calls, IsEmpty());
   up.Action = maSimEvent;  // and back: its earlier event again
-  up.Fire(services);
+  FireMacro(up.Snapshot(), services);
   down.SCEvent = "GEAR_UP";  // renamed while connected: still the old ID
-  down.Fire(services);
+  FireMacro(down.Snapshot(), services);
   auto& added = AddMacro(maSimEvent, "GEAR_DOWN");  // never registered: sends nothing
-  added.Fire(services);
+  FireMacro(added.Snapshot(), services);
   EXPECT_THAT(sim.Calls, ElementsAre("Transmit 161 object=0 event=0 data=" + std::to_string(uint32_t(-16383)) +
                                          " group=1 flags=16",
                                      "Transmit 161 object=0 event=1 data=0 group=1 flags=16"));
@@ -495,7 +496,7 @@ TEST_F(SimSessionTest, FiringSendsTheRegistrationOfTheLastPass) {
   const SIMCONNECT_RECV quit = Record(SIMCONNECT_RECV_ID_QUIT);
   Session().SimDispatch(&quit, quit.dwSize);
   sim.Calls.clear();
-  down.Fire(services);
+  FireMacro(down.Snapshot(), services);
   EXPECT_THAT(sim.Calls, ElementsAre("Transmit 161 object=0 event=1 data=0 group=1 flags=16"));
 
   // Once the next attempt has closed that session, a firing taken before (still holding the

@@ -16,12 +16,11 @@
 #include <vector>
 
 #include "app/win/HookThread.h"
-#include "input/Keytrap.h"
+#include "keytrap/Keytrap.h"
 #include "keytrap/KeytrapShared.h"
 
 namespace {
 
-constexpr UINT kHookMessage = WM_USER + 300;
 
 void PumpMessages() {
   MSG msg;

@@ -11,6 +11,7 @@
 
 #include "app/win/TavrelForm.h"
 #include "input/KeyboardRegistry.h"
+#include "model/AsciiText.h"
 #include "input/win/RawInputQueue.h"
 #include "input/win/RawInputRecord.h"
 #include "input/win/Win32RawDevices.h"

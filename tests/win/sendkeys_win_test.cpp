@@ -142,9 +142,9 @@ class SendKeysUnderWine : public testing::Test {
   // The hook may name Shift, Ctrl and Alt by their left/right codes; the stream we sent used the
   // generic ones.
   static uint8_t GenericModifier(unsigned vk) {
-    if (vk == 160 || vk == 161) return VkShift;
-    if (vk == 162 || vk == 163) return VkControl;
-    if (vk == 164 || vk == 165) return VkMenu;
+    if (vk == 160 || vk == 161) return kVkShift;
+    if (vk == 162 || vk == 163) return kVkControl;
+    if (vk == 164 || vk == 165) return kVkMenu;
     return static_cast<uint8_t>(vk);
   }
 

@@ -303,11 +303,11 @@ class NotifiedWindow {
   NotifiedWindow(const NotifiedWindow&) = delete;
   NotifiedWindow& operator=(const NotifiedWindow&) = delete;
   HWND Handle() const { return Handle_; }
-  // Pumps the queue; true when a WM_SIMCONNECT arrived.
+  // Pumps the queue; true when the library posted its message.
   bool TakeNotification() {
     MSG msg;
     bool seen = false;
-    while (PeekMessageA(&msg, Handle_, 0, 0, PM_REMOVE)) seen |= msg.message == WM_SIMCONNECT_MESSAGE;
+    while (PeekMessageA(&msg, Handle_, 0, 0, PM_REMOVE)) seen |= msg.message == kSimConnectMessage;
     return seen;
   }
 
@@ -318,7 +318,7 @@ class NotifiedWindow {
 TEST_F(SimBinding, OpenFailsWithoutASimulator) {
   ASSERT_TRUE(LoadSimLibrary(StubPath().c_str()));
   SimHandleType handle = nullptr;
-  EXPECT_LT(LoadedSimFunctions()->Open(&handle, "Tavrel", nullptr, WM_SIMCONNECT_MESSAGE, nullptr, 0), 0);
+  EXPECT_LT(LoadedSimFunctions()->Open(&handle, "Tavrel", nullptr, kSimConnectMessage, nullptr, 0), 0);
   EXPECT_EQ(handle, nullptr);
 }
 
@@ -334,7 +334,7 @@ TEST_F(SimBinding, RoundTripWithTheStandInSimulator) {
   const SimFunctions& sim = *LoadedSimFunctions();
   NotifiedWindow window;
   SimHandleType handle = nullptr;
-  ASSERT_GE(sim.Open(&handle, "Tavrel", window.Handle(), WM_SIMCONNECT_MESSAGE, nullptr, 0), 0);
+  ASSERT_GE(sim.Open(&handle, "Tavrel", window.Handle(), kSimConnectMessage, nullptr, 0), 0);
   ASSERT_NE(handle, nullptr);
   EXPECT_TRUE(WaitFor([&] {
     return HasLine(log, "OPEN name=Tavrel window=" + std::to_string(reinterpret_cast<uintptr_t>(window.Handle())) +

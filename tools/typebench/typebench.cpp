@@ -17,10 +17,11 @@
 #include <thread>
 #include <vector>
 
+#include "keytrap/Keytrap.h"
+#include "model/SyntheticKeys.h"
+
 namespace {
 
-constexpr ULONG_PTR kSyntheticKeyMarker = 13;
-constexpr UINT kHookMessage = WM_USER + 300;
 
 std::atomic<long> g_keyUps{0};
 std::atomic<long> g_wanted{-1};  // the target signals g_done when it has this many key-ups

@@ -1,6 +1,6 @@
 #include "HookThread.h"
 
-#include "input/Keytrap.h"
+#include "keytrap/Keytrap.h"
 
 namespace {
 

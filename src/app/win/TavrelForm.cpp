@@ -13,7 +13,7 @@
 #include "Panels.h"
 #include "TavrelFormResources.h"
 #include "app/Shell.h"
-#include "input/Keytrap.h"
+#include "keytrap/Keytrap.h"
 #include "sim/SimEvents.h"
 
 TTavrelForm* TavrelForm = nullptr;
@@ -247,8 +247,7 @@ LRESULT TTavrelForm::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam) {
                   MulDiv(r.Splash.Height, static_cast<int>(r.Dpi), static_cast<int>(old))};
       auto name = static_cast<int>(SendMessageA(ListView1, LVM_GETCOLUMNWIDTH, 0, 0));
       SendMessageA(ListView1, LVM_SETCOLUMNWIDTH, 0, MulDiv(name, static_cast<int>(r.Dpi), static_cast<int>(old)));
-      CreateFonts(r);
-      ApplyFonts(*this, r);
+      RenewFonts(*this, r);
       CreateToolBarImages(*this, r);
       const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
       SetWindowPos(Handle_, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
@@ -411,14 +410,14 @@ LRESULT TTavrelForm::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam) {
       WmInputMessage(wParam, lParam);
       return DefWindowProcA(Handle_, msg, wParam, lParam);
 
-    case WM_HOOKKEY:
+    case kHookMessage:
       return WmHookMessage(wParam, lParam);
 
     case WM_RUNFIRINGS:
       RunFirings();
       return 0;
 
-    case WM_SIMCONNECT:
+    case kSimConnectMessage:
       SimConnectMessage();
       return 0;
 

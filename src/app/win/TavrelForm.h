@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/MacroFiring.h"
 #include "app/TavrelCore.h"
 #include "input/KeyRouter.h"
 #include "input/win/RawInputQueue.h"
@@ -14,10 +15,8 @@
 #include "HookThread.h"
 #include "model/Keyboard.h"
 #include "model/KeyboardMacro.h"
-#include "sim/SimTypes.h"
+#include "simapi/SimTypes.h"
 
-constexpr UINT WM_HOOKKEY = WM_USER + 300;     // 1324, the message Keytrap.dll sends per key
-constexpr UINT WM_SIMCONNECT = WM_USER + 2;    // 1026, posted by the simulator client library
 constexpr UINT WM_RUNFIRINGS = WM_APP + 3;     // posted after a trigger was swallowed
 constexpr UINT WM_SIMATTEMPT = WM_APP + 5;     // posted when an attempt to connect has returned
 

@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "input/KeyboardRegistry.h"
-#include "input/Keytrap.h"
+#include "keytrap/Keytrap.h"
 #include "input/Routing.h"
 #include "input/win/RawInputRecord.h"
 #include "input/win/Win32RawDevices.h"
@@ -80,7 +80,7 @@ void TTavrelForm::RegisterRawInput() {
 
 void TTavrelForm::InstallHook() {
   if (Core_.HookSet) return;
-  Core_.HookSet = Hook_.Start(Handle_, WM_HOOKKEY);
+  Core_.HookSet = Hook_.Start(Handle_, kHookMessage);
   UpdateHookKeys();
   if (Core_.HookSet) {
     LogDebug(kLogHookSet);
@@ -95,7 +95,7 @@ TKeyboardMacro* FormRouterView::SelectedMacro() { return Form_.SelectedMacro(); 
 
 void FormRouterView::ShowTestKey(const THIDKeyboard* keyboard, uint16_t virtualKey) {
   if (keyboard) SetWindowTextA(Form_.TestKeyboardName, keyboard->Name.c_str());
-  SetWindowTextA(Form_.TestScanCode, TestScanCodeText(virtualKey, VirtualKeyToText(virtualKey)).c_str());
+  SetWindowTextA(Form_.TestScanCode, KeyCodeText(virtualKey, VirtualKeyToText(virtualKey)).c_str());
 }
 
 void FormRouterView::LearnModeEnded(bool captured) {

@@ -173,17 +173,6 @@ std::string WindowText(HWND window) {
   return text;
 }
 
-void CreateFonts(FormResources& r) {
-  auto make = [&](int height, int weight) {
-    return FontHandle(CreateFontA(-r.Scale(height), 0, 0, 0, weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                                  OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                                  DEFAULT_PITCH | FF_DONTCARE, "Tahoma"));
-  };
-  r.Font = make(11, FW_NORMAL);
-  r.BoldFont = make(11, FW_BOLD);
-  r.TitleFont = make(16, FW_BOLD);
-}
-
 // A named callback: a lambda has the default calling convention, which on x86 is not the
 // stdcall that EnumChildWindows calls with.
 static BOOL CALLBACK SetChildFont(HWND child, LPARAM font) {
@@ -191,13 +180,22 @@ static BOOL CALLBACK SetChildFont(HWND child, LPARAM font) {
   return TRUE;
 }
 
-void ApplyFonts(TTavrelForm& f, FormResources& r) {
-  EnumChildWindows(f.Handle(), SetChildFont, reinterpret_cast<LPARAM>(r.Font.get()));
-  SendMessageA(r.AboutTitle, WM_SETFONT, reinterpret_cast<WPARAM>(r.TitleFont.get()), FALSE);
-  SendMessageA(f.VersionLabel, WM_SETFONT, reinterpret_cast<WPARAM>(r.BoldFont.get()), FALSE);
-  SendMessageA(f.SplashPanel, WM_SETFONT, reinterpret_cast<WPARAM>(r.TitleFont.get()), FALSE);
+void RenewFonts(TTavrelForm& f, FormResources& r) {
+  auto make = [&](int height, int weight) {
+    return GdiObject<HFONT>(CreateFontA(-r.Scale(height), 0, 0, 0, weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                                        OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                                        DEFAULT_PITCH | FF_DONTCARE, "Tahoma"));
+  };
+  GdiObject<HFONT> font = make(11, FW_NORMAL), bold = make(11, FW_BOLD), title = make(16, FW_BOLD);
+  EnumChildWindows(f.Handle(), SetChildFont, reinterpret_cast<LPARAM>(font.get()));
+  SendMessageA(r.AboutTitle, WM_SETFONT, reinterpret_cast<WPARAM>(title.get()), FALSE);
+  SendMessageA(f.VersionLabel, WM_SETFONT, reinterpret_cast<WPARAM>(bold.get()), FALSE);
+  SendMessageA(f.SplashPanel, WM_SETFONT, reinterpret_cast<WPARAM>(title.get()), FALSE);
   // The list box keeps its designed item height whatever the font.
   SendMessageA(f.MacrosLB, LB_SETITEMHEIGHT, 0, r.Scale(13));
+  r.Font = std::move(font);
+  r.BoldFont = std::move(bold);
+  r.TitleFont = std::move(title);
 }
 
 void CreateToolBarImages(TTavrelForm& f, FormResources& r) {
@@ -215,7 +213,6 @@ void CreateToolBarImages(TTavrelForm& f, FormResources& r) {
 void TTavrelForm::CreateControls() {
   auto& r = *Res_;
   HWND form = Handle_;
-  CreateFonts(r);
 
   ActionToolBar = ToolBar(form, IDC_ACTIONTOOLBAR, CCS_TOP,
                           {{kImageSimConnect, IDA_STARTEVENT, "SimConnect", true},
@@ -337,7 +334,7 @@ void TTavrelForm::CreateControls() {
   SetWindowPos(SplashPanel, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 
   CreateToolBarImages(*this, r);
-  ApplyFonts(*this, r);
+  RenewFonts(*this, r);
   SendMessageA(PageControl1, TCM_SETCURSEL, 1, 0);
   ShowTabPage(*this, r);
   LayoutForm(*this, r);
@@ -406,9 +403,8 @@ void LayoutForm(TTavrelForm& f, FormResources& r) {
   // The pages lie over the tab control's display area; cutting that area out of the tab
   // control keeps it from painting over them while it stays first in the tab order.
   HRGN frame = CreateRectRgn(0, 0, width, pageHeight);
-  HRGN inner = CreateRectRgnIndirect(&display);
-  CombineRgn(frame, frame, inner, RGN_DIFF);
-  DeleteObject(inner);
+  GdiObject<HRGN> inner(CreateRectRgnIndirect(&display));
+  CombineRgn(frame, frame, inner.get(), RGN_DIFF);
   SetWindowRgn(f.PageControl1, frame, TRUE);  // the window owns the region now
 
   const int pageWidth = display.right - display.left, pageInner = display.bottom - display.top;

@@ -7,9 +7,9 @@
 #include <deque>
 #include <memory>
 #include <string>
-#include <type_traits>
 #include <vector>
 
+#include "GdiHandle.h"
 #include "TavrelForm.h"
 #include "ToolImages.h"
 #include "app/Shell.h"
@@ -17,11 +17,6 @@
 
 // The application's title: the task bar's text and the title of the program's error boxes.
 inline constexpr const char* kApplicationTitle = "Tavrel for FS";
-
-struct GdiObjectDeleter {
-  void operator()(HGDIOBJ object) const { DeleteObject(object); }
-};
-using FontHandle = std::unique_ptr<std::remove_pointer_t<HFONT>, GdiObjectDeleter>;
 
 // A control whose place inside its container is fixed (in pixels at 96 DPI).
 struct FixedPlacement {
@@ -32,15 +27,15 @@ struct FixedPlacement {
 // The form's own state, reached through TTavrelForm::Resources (which only names this type).
 struct FormResources {
   UINT Dpi = 96;
-  FontHandle Font, BoldFont, TitleFont;
+  GdiObject<HFONT> Font, BoldFont, TitleFont;
   ImageListHandle Images, DisabledImages;
 
   // Containers and labels that have no public field.
   HWND GroupBox1Panel = nullptr, GroupBox2Panel = nullptr, ActionGBPanel = nullptr;
   HWND AboutTitle = nullptr, AboutDescription = nullptr, HomepageCaption = nullptr, VersionCaption = nullptr;
   HWND SetButtonTip = nullptr;
-  HWND LastFocus = nullptr;
-  HWND ApplicationWindow = nullptr;  // holds the task bar button and owns the main window  // the control to give the focus back to when the window is activated
+  HWND LastFocus = nullptr;  // the control to give the focus back to when the window is activated
+  HWND ApplicationWindow = nullptr;  // holds the task bar button and owns the main window
   std::vector<FixedPlacement> Fixed;
 
   // TabSheet index of every tab shown, in tab order (the Debug log tab may be absent).
@@ -63,8 +58,9 @@ struct FormResources {
 struct TTavrelForm::Resources : FormResources {};
 
 // Control creation and placement (TavrelFormLayout.cpp).
-void CreateFonts(FormResources& res);
-void ApplyFonts(TTavrelForm& form, FormResources& res);
+// Makes the fonts for the current DPI and gives them to the controls. The fonts the controls had
+// are freed only after, when no control uses them any more.
+void RenewFonts(TTavrelForm& form, FormResources& res);
 void CreateToolBarImages(TTavrelForm& form, FormResources& res);
 void LayoutForm(TTavrelForm& form, FormResources& res);
 void ShowTabPage(TTavrelForm& form, FormResources& res);

@@ -44,7 +44,7 @@ DWORD WINAPI RunSimAttempt(void* param) {
   HMODULE pinned = nullptr;
   GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCSTR>(attempt->Sim.Open), &pinned);
   SimHandleType handle = nullptr;
-  const SimResult result = OpenSimSession(attempt->Sim, &handle, attempt->Window, WM_SIMCONNECT);
+  const SimResult result = OpenSimSession(attempt->Sim, &handle, attempt->Window, kSimConnectMessage);
   {
     std::lock_guard<std::mutex> lock(attempt->Lock);
     attempt->Done = true;
@@ -128,7 +128,7 @@ void TTavrelForm::SimAttemptMessage() {
   Core_.Sim()->AttemptFinished(result, handle, GetTickCount64());
   // The library may have posted its first notice before the handle was ours, when there was no
   // session to pull it for: pull once now.
-  if (Core_.SimConnected) PostMessageA(Handle_, WM_SIMCONNECT, 0, 0);
+  if (Core_.SimConnected) PostMessageA(Handle_, kSimConnectMessage, 0, 0);
 }
 
 void TTavrelForm::SimConnectMessage() {

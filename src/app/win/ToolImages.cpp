@@ -18,15 +18,15 @@ class Painter {
   void Polygon(std::initializer_list<POINT> grid, COLORREF fill, COLORREF outline) {
     std::vector<POINT> points;
     for (POINT p : grid) points.push_back(At(p.x, p.y));
-    Brush brush(Color(fill));
-    Pen pen(Color(outline), 1);
-    Select s1(dc_, brush.handle), s2(dc_, pen.handle);
+    GdiObject<HBRUSH> brush(CreateSolidBrush(Color(fill)));
+    GdiObject<HPEN> pen(CreatePen(PS_SOLID, 1, Color(outline)));
+    Select s1(dc_, brush.get()), s2(dc_, pen.get());
     ::Polygon(dc_, points.data(), static_cast<int>(points.size()));
   }
 
   void Line(double x1, double y1, double x2, double y2, COLORREF color, double width) {
-    Pen pen(Color(color), std::max(1, static_cast<int>(std::lround(width * scale_))));
-    Select s(dc_, pen.handle);
+    GdiObject<HPEN> pen(CreatePen(PS_SOLID, std::max(1, static_cast<int>(std::lround(width * scale_))), Color(color)));
+    Select s(dc_, pen.get());
     POINT a = At(x1, y1), b = At(x2, y2);
     MoveToEx(dc_, a.x, a.y, nullptr);
     LineTo(dc_, b.x, b.y);
@@ -35,21 +35,11 @@ class Painter {
   void Box(double left, double top, double right, double bottom, COLORREF fill) {
     POINT a = At(left, top), b = At(right, bottom);
     RECT r{a.x, a.y, b.x, b.y};
-    Brush brush(Color(fill));
-    FillRect(dc_, &r, brush.handle);
+    GdiObject<HBRUSH> brush(CreateSolidBrush(Color(fill)));
+    FillRect(dc_, &r, brush.get());
   }
 
  private:
-  struct Brush {
-    explicit Brush(COLORREF c) : handle(CreateSolidBrush(c)) {}
-    ~Brush() { DeleteObject(handle); }
-    HBRUSH handle;
-  };
-  struct Pen {
-    Pen(COLORREF c, int width) : handle(CreatePen(PS_SOLID, width, c)) {}
-    ~Pen() { DeleteObject(handle); }
-    HPEN handle;
-  };
   struct Select {
     Select(HDC dc, HGDIOBJ obj) : dc(dc), old(SelectObject(dc, obj)) {}
     ~Select() { SelectObject(dc, old); }
@@ -111,13 +101,11 @@ ImageListHandle CreateToolImages(int size, bool disabled) {
   if (!list) return list;
   HDC screen = GetDC(nullptr);
   HDC dc = CreateCompatibleDC(screen);
-  HBITMAP strip = CreateCompatibleBitmap(screen, size * kToolImageCount, size);
+  GdiObject<HBITMAP> strip(CreateCompatibleBitmap(screen, size * kToolImageCount, size));
   ReleaseDC(nullptr, screen);
-  HGDIOBJ old = SelectObject(dc, strip);
+  HGDIOBJ old = SelectObject(dc, strip.get());
   RECT all{0, 0, size * kToolImageCount, size};
-  HBRUSH background = CreateSolidBrush(kTransparent);
-  FillRect(dc, &all, background);
-  DeleteObject(background);
+  FillRect(dc, &all, GdiObject<HBRUSH>(CreateSolidBrush(kTransparent)).get());
   using Draw = void (*)(Painter&);
   const Draw pictures[kToolImageCount] = {DrawExit, nullptr, DrawSimConnect, DrawDelete, DrawNew};
   for (int i = 0; i < kToolImageCount; ++i) {
@@ -127,7 +115,6 @@ ImageListHandle CreateToolImages(int size, bool disabled) {
   }
   SelectObject(dc, old);
   DeleteDC(dc);
-  ImageList_AddMasked(list.get(), strip, kTransparent);
-  DeleteObject(strip);
+  ImageList_AddMasked(list.get(), strip.get(), kTransparent);
   return list;
 }

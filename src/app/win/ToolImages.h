@@ -1,16 +1,7 @@
 #pragma once
 // The tool bar pictures, drawn with GDI at the size the window's DPI asks for, so they stay
 // sharp at every scale. Positions: 0 Exit, 1 unused, 2 SimConnect, 3 Delete, 4 New.
-#include <windows.h>
-#include <commctrl.h>
-
-#include <memory>
-#include <type_traits>
-
-struct ImageListDeleter {
-  void operator()(HIMAGELIST list) const { ImageList_Destroy(list); }
-};
-using ImageListHandle = std::unique_ptr<std::remove_pointer_t<HIMAGELIST>, ImageListDeleter>;
+#include "GdiHandle.h"
 
 enum ToolImage : int { kImageExit = 0, kImageUnused = 1, kImageSimConnect = 2, kImageDelete = 3, kImageNew = 4 };
 inline constexpr int kToolImageCount = 5;

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/SimTypes.h"
+#include "simapi/SimTypes.h"
 
 // True when the library is loaded. The first time it is looked for in the program's folder and
 // the system's folders (never the current directory), then as the side-by-side assembly the

@@ -18,7 +18,8 @@ inline bool SimSucceeded(SimResult r) { return r >= 0; }
 constexpr uint32_t SIMCONNECT_RECV_ID_EXCEPTION = 1;
 constexpr uint32_t SIMCONNECT_RECV_ID_OPEN = 2;
 constexpr uint32_t SIMCONNECT_RECV_ID_QUIT = 3;
-constexpr uint32_t WM_SIMCONNECT_MESSAGE = 1026;  // WM_USER + 2
+// The message the library is asked to post to the window when records wait (WM_USER + 2).
+constexpr uint32_t kSimConnectMessage = 1026;
 
 #pragma pack(push, 4)
 struct SIMCONNECT_RECV {

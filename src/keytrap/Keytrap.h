@@ -23,4 +23,7 @@ KEYTRAP_API BOOL WINAPI SetHookKeys(const DWORD* boundKeys, BOOL askEveryKey);
 KEYTRAP_API BOOL WINAPI FreeHook();
 #undef KEYTRAP_API
 }
+
+// The message the program asks the library to send it (1324); the test peers use the same.
+inline constexpr UINT kHookMessage = WM_USER + 300;
 #endif

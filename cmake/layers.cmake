@@ -1,0 +1,28 @@
+# tavrel_layer(NAME FOLDER [HEADERS] [EXCLUDE file...] [USES target...])
+# A library of the sources in src/FOLDER. It and its users include its headers as "FOLDER/X.h"
+# through an include root that holds that folder alone, so a layer that includes a header of a
+# layer it does not name in USES fails to compile: the build, not a convention, keeps the layers.
+# HEADERS makes a header-only layer (its folder's sources, if any, belong to another target).
+function(tavrel_layer name folder)
+  cmake_parse_arguments(L "HEADERS" "" "EXCLUDE;USES" ${ARGN})
+  set(root ${CMAKE_BINARY_DIR}/layers/${name})
+  get_filename_component(parent ${root}/${folder} DIRECTORY)
+  file(MAKE_DIRECTORY ${parent})
+  if(NOT EXISTS ${root}/${folder})
+    file(CREATE_LINK ${CMAKE_SOURCE_DIR}/src/${folder} ${root}/${folder} SYMBOLIC)
+  endif()
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${folder}/*.cpp)
+  foreach(excluded ${L_EXCLUDE})
+    list(REMOVE_ITEM sources ${CMAKE_SOURCE_DIR}/src/${folder}/${excluded})
+  endforeach()
+  if(L_HEADERS OR NOT sources)
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${root})
+    target_link_libraries(${name} INTERFACE ${L_USES})
+  else()
+    add_library(${name} STATIC ${sources})
+    target_include_directories(${name} PUBLIC ${root})
+    target_compile_options(${name} PRIVATE ${TAVREL_WARNINGS})
+    target_link_libraries(${name} PUBLIC ${L_USES})
+  endif()
+endfunction()
