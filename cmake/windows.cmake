@@ -1,7 +1,7 @@
 # Windows build (mingw-w64 cross compiler): Keytrap.dll, Tavrel.exe, the Windows test program
 # and the test peers in tools/.
 set(TAVREL_WIN_DEFINES WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00 WINVER=0x0A00 STRICT)
-set(TAVREL_WIN_LIBS user32 gdi32 comctl32 uxtheme)
+set(TAVREL_WIN_LIBS user32 gdi32 comctl32 uxtheme advapi32)
 if(CMAKE_SIZEOF_VOID_P EQUAL 4)
   set(TAVREL_ARCH x86)
 else()
@@ -77,7 +77,7 @@ add_subdirectory(${TAVREL_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_F
 file(GLOB TAVREL_WIN_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/win/*.cpp)
 if(TAVREL_WIN_TESTS)
   add_executable(win_tests ${TAVREL_WIN_TESTS} ${TAVREL_SIM_ASSEMBLY_RC})
-  target_link_libraries(win_tests PRIVATE tavrel_win GTest::gmock GTest::gtest_main)
+  target_link_libraries(win_tests PRIVATE tavrel_win shell32 GTest::gmock GTest::gtest_main)
   target_include_directories(win_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/win)
   target_compile_options(win_tests PRIVATE ${TAVREL_WARNINGS})
 endif()
