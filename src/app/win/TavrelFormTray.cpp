@@ -193,8 +193,13 @@ void TTavrelForm::TrayCommand(int command) {
 
 void TTavrelForm::TaskbarCreated() {
   FormResources& r = *Res_;
-  // A new Explorer knows no icon of ours.
-  r.TrayIconShown = false;
+  // A new Explorer knows no icon of ours; the message also comes when the task bar was only
+  // remade, with the icon still there, which a second add would be refused for.
+  if (r.TrayIconShown) {
+    NOTIFYICONDATAA data = IconData(Handle_);
+    ShellNotifyIcon(NIM_DELETE, &data);
+    r.TrayIconShown = false;
+  }
   if (!r.InTray) return;
   if (!AddTrayIcon()) LeaveTrayMinimized();
 }
