@@ -63,7 +63,7 @@ tavrel_layer(tavrel_input_win input/win USES tavrel_input)
 target_link_libraries(tavrel_input_win PUBLIC user32)
 tavrel_layer(tavrel_app_win app/win EXCLUDE WinMain.cpp
   USES tavrel_app tavrel_model_win tavrel_sendkeys_win tavrel_sim_win tavrel_input_win tavrel_keytrap_api KeytrapLink)
-target_link_libraries(tavrel_app_win PUBLIC user32 gdi32 comctl32 uxtheme)
+target_link_libraries(tavrel_app_win PUBLIC user32 gdi32 comctl32 uxtheme advapi32)
 target_compile_definitions(tavrel_app_win PRIVATE TAVREL_DISPLAY_VERSION="${TAVREL_DISPLAY_VERSION}")
 
 # The side-by-side manifests of the simulator library are read from the module that loads it.
@@ -81,7 +81,7 @@ add_subdirectory(${TAVREL_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_F
 file(GLOB TAVREL_WIN_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/win/*.cpp)
 if(TAVREL_WIN_TESTS)
   add_executable(win_tests ${TAVREL_WIN_TESTS} ${TAVREL_SIM_ASSEMBLY_RC})
-  target_link_libraries(win_tests PRIVATE tavrel_app_win GTest::gmock GTest::gtest_main)
+  target_link_libraries(win_tests PRIVATE tavrel_app_win shell32 GTest::gmock GTest::gtest_main)
   target_include_directories(win_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/win)
   target_compile_options(win_tests PRIVATE ${TAVREL_WARNINGS})
   # Run through Wine (the emulator above) from the build folder, where the hook library and the

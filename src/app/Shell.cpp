@@ -1,6 +1,19 @@
 #include "app/Shell.h"
 
-bool DebugRequested(const std::vector<std::string>& args) { return !args.empty() && args.front() == "debug"; }
+#include <algorithm>
+
+bool DebugRequested(const std::vector<std::string>& args) {
+  const auto first = std::find_if(args.begin(), args.end(), [](const std::string& a) { return a != kMinimizedArgument; });
+  return first != args.end() && *first == "debug";
+}
+
+bool MinimizedRequested(const std::vector<std::string>& args) {
+  return std::find(args.begin(), args.end(), kMinimizedArgument) != args.end();
+}
+
+std::string StartWithWindowsCommand(const std::string& programPath) {
+  return "\"" + programPath + "\" " + kMinimizedArgument;
+}
 
 SplashRect SplashGeometry(int outerWidth, int outerHeight) {
   if (outerWidth <= 200 || outerHeight <= 200) return {0, 0, outerWidth, outerHeight};

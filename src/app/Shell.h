@@ -4,8 +4,16 @@
 #include <string>
 #include <vector>
 
-// True when the first argument (after the program name) is exactly "debug".
+// The argument that starts the program in the notification area; the start with Windows gives it.
+inline constexpr const char* kMinimizedArgument = "-minimized";
+// True when the first argument (after the program name) is exactly "debug". "-minimized" is
+// passed over, so it may come before "debug" as well as after it.
 bool DebugRequested(const std::vector<std::string>& args);
+// True when one of the arguments is exactly "-minimized".
+bool MinimizedRequested(const std::vector<std::string>& args);
+// The command the current user's Run key holds to start the program at sign-in: the program's
+// full path in quotes (it may hold blanks), then "-minimized".
+std::string StartWithWindowsCommand(const std::string& programPath);
 
 struct SplashRect {
   int Left, Top, Width, Height;

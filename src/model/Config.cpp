@@ -56,6 +56,19 @@ IniFile BuildConfig(const KeyboardList& keyboards, const MacroList& macros, cons
   return file;
 }
 
+ConfigOptions ReadOptions(const IniFile& file) {
+  ConfigOptions options;
+  options.StartWithWindows = file.ReadInteger(kOptionsSection, "StartWithWindows", 0) != 0;
+  options.StartMinimized = file.ReadInteger(kOptionsSection, "StartMinimized", 0) != 0;
+  return options;
+}
+
+void WriteOptions(IniFile& file, const ConfigOptions& options) {
+  if (options == ConfigOptions{}) return;
+  file.WriteInteger(kOptionsSection, "StartWithWindows", options.StartWithWindows ? 1 : 0);
+  file.WriteInteger(kOptionsSection, "StartMinimized", options.StartMinimized ? 1 : 0);
+}
+
 namespace {
 
 // UTF-16 text, recognised by its byte-order mark, in the ANSI code page; other bytes unchanged.
@@ -75,7 +88,8 @@ std::string ToAnsiText(FileStore& files, const std::string& bytes) {
 // know, a damaged one) is not ours to replace.
 bool HoldsOurSections(const IniFile& file) {
   for (const std::string& name : file.SectionNames())
-    if ((StartsWithIgnoringAsciiCase(name, "keyboard.") || StartsWithIgnoringAsciiCase(name, "macro.")) &&
+    if ((StartsWithIgnoringAsciiCase(name, "keyboard.") || StartsWithIgnoringAsciiCase(name, "macro.") ||
+         EqualIgnoringAsciiCase(name, "options")) &&
         file.SectionPresent(name))
       return true;
   return false;
@@ -142,13 +156,19 @@ ConfigFileRead::Outcome LoadConfigFile(FileStore& files, ConfigFileState& state,
   state.MayWrite = read.Result != ConfigFileRead::NotRead;
   state.NotReadProblem = read.Problem;
   state.AbsentKeyboards.clear();
-  if (read.Result == ConfigFileRead::Read) state.AbsentKeyboards = LoadConfig(read.File, keyboards, actions);
+  state.Options = {};
+  if (read.Result == ConfigFileRead::Read) {
+    state.AbsentKeyboards = LoadConfig(read.File, keyboards, actions);
+    state.Options = ReadOptions(read.File);
+  }
   return read.Result;
 }
 
 bool SaveConfigFile(FileStore& files, const ConfigFileState& state, const KeyboardList& keyboards,
                     const MacroList& macros) {
   if (!state.MayWrite) return false;
-  WriteConfigFile(files, state.Location.WritePath, BuildConfig(keyboards, macros, state.AbsentKeyboards));
+  IniFile file = BuildConfig(keyboards, macros, state.AbsentKeyboards);
+  WriteOptions(file, state.Options);
+  WriteConfigFile(files, state.Location.WritePath, file);
   return true;
 }

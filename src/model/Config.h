@@ -46,6 +46,19 @@ AbsentKeyboardList LoadConfig(const IniFile& file, const KeyboardList& keyboards
 // macros; keyboards and macros numbered by position.
 IniFile BuildConfig(const KeyboardList& keyboards, const MacroList& macros, const AbsentKeyboardList& absent = {});
 
+// The program's own settings, in the section "Options". Older versions never read that section
+// and drop it at their next save; a file without it gives every option off.
+struct ConfigOptions {
+  bool StartWithWindows = false;
+  bool StartMinimized = false;
+  bool operator==(const ConfigOptions&) const = default;
+};
+inline constexpr const char* kOptionsSection = "Options";
+ConfigOptions ReadOptions(const IniFile& file);
+// Writes the section only when an option is on, so a user who never sets one keeps a file that
+// older versions write byte for byte the same.
+void WriteOptions(IniFile& file, const ConfigOptions& options);
+
 // A file larger than this is not one we wrote: it is neither read nor overwritten.
 constexpr std::size_t kConfigSizeLimit = std::size_t{16} << 20;
 
@@ -89,14 +102,15 @@ struct ConfigFileState {
   bool MayWrite = false;
   std::string NotReadProblem;
   AbsentKeyboardList AbsentKeyboards;
+  ConfigOptions Options;
 };
 
 // Reads the file at `state.Location.ReadPath` and applies it as LoadConfig does, recording in
-// `state` what the save needs. The file-level outcome is returned (its File already applied).
+// `state` what the save needs (the options among it). The file-level outcome is returned (its File already applied).
 ConfigFileRead::Outcome LoadConfigFile(FileStore& files, ConfigFileState& state, const KeyboardList& keyboards,
                                        const ConfigLoadActions& actions);
 
-// The save: the configuration written to `state.Location.WritePath`, unless the file was not
+// The save: the configuration and the options written to `state.Location.WritePath`, unless the file was not
 // read (then nothing is touched and the result is false). Throws as WriteConfigFile.
 bool SaveConfigFile(FileStore& files, const ConfigFileState& state, const KeyboardList& keyboards,
                     const MacroList& macros);

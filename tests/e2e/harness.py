@@ -3,6 +3,7 @@
 A test is a function `test_<name>(ctx)` in tests/e2e/test_*.py. `ctx` is a Context:
 
     app = ctx.start_tavrel(args=["debug"], ini="...", simconnect=True)   # a fresh folder each time
+                                                   # (shown=False: it starts in the notification area)
     app.wait(lambda: "Hook SET" in app.log())                            # poll with a bound
     target = ctx.start_target()          # key-logging window; start it AFTER Tavrel (global hook)
     ctx.key("F5")                        # xdotool key into the focused target
@@ -98,7 +99,7 @@ class Probe:
 class TavrelApp:
     """One running Tavrel.exe in its own folder (so tavrel.ini belongs to the test)."""
 
-    def __init__(self, ctx, args=(), ini=None, simconnect=None, folder=None, cwd=None, env=None):
+    def __init__(self, ctx, args=(), ini=None, simconnect=None, folder=None, cwd=None, env=None, shown=True):
         self.ctx = ctx
         self.folder = folder or tempfile.mkdtemp(prefix="tavrel-e2e-", dir=ctx.workdir)
         for name in ("Tavrel.exe", "Keytrap.dll"):
@@ -115,8 +116,9 @@ class TavrelApp:
         self.probe = ctx.probe()
         self.probe.ask("wait 60000")
         # The window exists, with its caption, while its start-up sequence still runs; it is shown
-        # once that is over.
-        wait_until(lambda: self.probe.ask("shown") == "1", what="the main window to be shown")
+        # once that is over (unless it starts in the notification area: shown=False).
+        if shown:
+            wait_until(lambda: self.probe.ask("shown") == "1", what="the main window to be shown")
         wait_until(lambda: self.probe.ask("caption") == "Tavrel", what="the main window")
 
     @property
@@ -270,8 +272,9 @@ class Context:
         self._probes.append(p)
         return p
 
-    def start_tavrel(self, args=(), ini=None, simconnect=None, folder=None, cwd=None, env=None):
-        return TavrelApp(self, args=args, ini=ini, simconnect=simconnect, folder=folder, cwd=cwd, env=env)
+    def start_tavrel(self, args=(), ini=None, simconnect=None, folder=None, cwd=None, env=None, shown=True):
+        return TavrelApp(self, args=args, ini=ini, simconnect=simconnect, folder=folder, cwd=cwd, env=env,
+                         shown=shown)
 
     def start_simulator(self, *options):
         return Simulator(self, options)

@@ -532,3 +532,51 @@ TEST(ConfigFile, StdFileStoreRoundTripOnDisk) {
   WriteConfigFile(files, path, IniFile());
   EXPECT_FALSE(files.Exists(path));
 }
+
+TEST(ConfigOptions, EachOptionRoundTripsThroughTheFileBesideKeyboardsAndMacros) {
+  const ConfigOptions cases[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+  for (const ConfigOptions& options : cases) {
+    Session first;
+    first.Files.Files[kPath] = kMacroFile;
+    ASSERT_EQ(first.Load(), ConfigFileRead::Read);
+    first.State.Options = options;
+    ASSERT_TRUE(first.Save());
+
+    Session next;
+    next.Files.Files[kPath] = first.Files.Files[kPath];
+    ASSERT_EQ(next.Load(), ConfigFileRead::Read);
+    const std::string what = std::to_string(options.StartWithWindows) + std::to_string(options.StartMinimized);
+    EXPECT_EQ(next.State.Options.StartWithWindows, options.StartWithWindows) << what;
+    EXPECT_EQ(next.State.Options.StartMinimized, options.StartMinimized) << what;
+    EXPECT_EQ(next.W.MacroNames(), std::vector<std::string>{"Keep me"}) << what;
+  }
+}
+
+TEST(ConfigOptions, FilesWithoutTheSectionReadAsBeforeAndAreWrittenAsBefore) {
+  // A file of an older version: every option off, and saved again byte for byte as it saves.
+  Session old;
+  old.Files.Files[kPath] = kMacroFile;
+  ASSERT_EQ(old.Load(), ConfigFileRead::Read);
+  EXPECT_EQ(old.State.Options, ConfigOptions{});
+  ASSERT_TRUE(old.Save());
+  EXPECT_EQ(old.Files.Files[kPath], BuildConfig(old.W.Keyboards, old.W.Macros).Write());
+
+  // The section as a user might edit it: any letter case, numbers other than 1, other keys.
+  const IniFile edited = IniFile::Parse("[OPTIONS]\nstartwithwindows=2\nStartMinimized=0\nColour=blue\n");
+  EXPECT_EQ(ReadOptions(edited), (ConfigOptions{true, false}));
+  EXPECT_EQ(ReadOptions(IniFile::Parse("[Options]\nStartWithWindows=yes\nStartMinimized=0x1\n")),
+            (ConfigOptions{false, true}));
+}
+
+TEST(ConfigOptions, AFileHoldingOnlyOptionsIsOursToReadAndSave) {
+  // Set on a machine with no keyboard named and no macro yet: the file holds the options alone.
+  Session session;
+  session.W.Keyboards.clear();
+  session.Files.Files[kPath] = "[Options]\r\nStartWithWindows=1\r\nStartMinimized=0\r\n";
+  ASSERT_EQ(session.Load(), ConfigFileRead::Read);
+  EXPECT_TRUE(session.State.MayWrite);
+  EXPECT_TRUE(session.State.Options.StartWithWindows);
+  session.State.Options.StartWithWindows = false;
+  ASSERT_TRUE(session.Save());
+  EXPECT_EQ(session.Files.Files.count(kPath), 0u) << "nothing left to keep: no file, as before";
+}

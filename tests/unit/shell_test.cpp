@@ -12,6 +12,38 @@ TEST(Shell, OnlyAnExactFirstDebugArgumentTurnsLoggingOn) {
   EXPECT_FALSE(DebugRequested({"debug "}));
 }
 
+TEST(Shell, MinimizedGoesWithDebugInEitherOrder) {
+  struct Case {
+    std::vector<std::string> args;
+    bool debug, minimized;
+  };
+  const Case cases[] = {
+      {{"-minimized"}, false, true},
+      {{"debug", "-minimized"}, true, true},
+      {{"-minimized", "debug"}, true, true},
+      {{"-minimized", "x", "debug"}, false, true},
+      {{"-minimized", "-minimized"}, false, true},
+      {{"-Minimized"}, false, false},
+      {{"/minimized"}, false, false},
+      {{"minimized"}, false, false},
+      {{"debug"}, true, false},
+  };
+  for (const Case& c : cases) {
+    std::string args;
+    for (const auto& a : c.args) args += "[" + a + "]";
+    EXPECT_EQ(DebugRequested(c.args), c.debug) << args;
+    EXPECT_EQ(MinimizedRequested(c.args), c.minimized) << args;
+  }
+}
+
+TEST(Shell, StartWithWindowsQuotesThePathAndStartsMinimized) {
+  EXPECT_EQ(StartWithWindowsCommand("C:\\Program Files\\Tavrel\\Tavrel.exe"),
+            "\"C:\\Program Files\\Tavrel\\Tavrel.exe\" -minimized");
+  // The argument the sign-in start passes is the one the program looks for.
+  const std::string command = StartWithWindowsCommand("C:\\T\\Tavrel.exe");
+  EXPECT_TRUE(MinimizedRequested({command.substr(command.rfind("\" ") + 2)}));
+}
+
 TEST(Shell, SplashCoversSmallWindowsAndInsetsLargerOnes) {
   struct Case { int w, h; SplashRect want; };
   const Case cases[] = {

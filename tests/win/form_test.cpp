@@ -2,6 +2,7 @@
 // macro editor driven through the same messages the controls send.
 #include <windows.h>
 #include <commctrl.h>
+#include <shellapi.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -656,6 +657,222 @@ TEST_F(FormTest, AFileThatWasNotReadIsReportedAndKept) {
   SendMessageA(f.Handle(), WM_CLOSE, 0, 0);
   EXPECT_EQ(form_->Handle(), nullptr);
   EXPECT_EQ(FileText(Ini()), other);
+}
+
+
+// --- the notification area, the start options and the saves while the program runs ---
+
+// Dispatches messages until `done` holds or `maxMs` passed; the result of `done` at the end.
+bool PumpUntil(const std::function<bool()>& done, DWORD maxMs = 10000) {
+  const DWORD start = GetTickCount();
+  while (!done() && GetTickCount() - start < maxMs) {
+    Pump();
+    Sleep(10);
+  }
+  return done();
+}
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// Asks the shell itself whether it holds the form's icon: changing an icon that is not there fails.
+bool ShellHasIcon(HWND form) {
+  NOTIFYICONDATAA data{};
+  data.cbSize = sizeof data;
+  data.hWnd = form;
+  data.uID = 1;
+  data.uFlags = NIF_TIP;
+  lstrcpynA(data.szTip, "Tavrel", sizeof data.szTip);
+  return Shell_NotifyIconA(NIM_MODIFY, &data) != FALSE;
+}
+
+// The window that holds the task bar button and owns the main window.
+HWND TaskBarWindow(HWND form) { return GetWindow(form, GW_OWNER); }
+
+std::wstring RunValue() {
+  wchar_t buffer[1024] = {};
+  DWORD bytes = sizeof buffer - sizeof buffer[0];
+  if (RegGetValueW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Run", L"Tavrel", RRF_RT_REG_SZ,
+                   nullptr, buffer, &bytes) != ERROR_SUCCESS)
+    return L"<none>";
+  return buffer;
+}
+
+void ClickCheckBox(HWND box, bool on) {
+  SendMessageA(box, BM_SETCHECK, on ? BST_CHECKED : BST_UNCHECKED, 0);
+  Notify(box, BN_CLICKED);
+}
+
+TEST_F(FormTest, MinimizingHidesWindowAndTaskBarButtonBehindAnIconThatBringsThemBack) {
+  TTavrelForm& f = Open({"debug"});
+  HWND window = f.Handle(), button = TaskBarWindow(window);
+  ASSERT_NE(button, nullptr);
+  ASSERT_TRUE(IsWindowVisible(window));
+  ASSERT_FALSE(ShellHasIcon(window)) << "no icon while the window shows";
+
+  SendMessageA(window, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+  ASSERT_TRUE(f.TrayIconShown()) << Text(f.Memo);
+  EXPECT_TRUE(ShellHasIcon(window));
+  EXPECT_TRUE(f.InTray());
+  EXPECT_FALSE(IsWindowVisible(window));
+  EXPECT_FALSE(IsWindowVisible(button)) << "the task bar button went with the window";
+  EXPECT_EQ(Count(Text(f.Memo), "tray icon added"), 1u);
+
+  // Explorer restarted: the icon is added again.
+  SendMessageA(window, TTavrelForm::TaskbarCreatedMessage(), 0, 0);
+  EXPECT_TRUE(f.TrayIconShown());
+  EXPECT_EQ(Count(Text(f.Memo), "tray icon added"), 2u);
+
+  // A click on the icon.
+  SendMessageA(window, WM_TRAYICON, 1, WM_LBUTTONUP);
+  EXPECT_FALSE(f.InTray());
+  EXPECT_TRUE(IsWindowVisible(window));
+  EXPECT_TRUE(IsWindowVisible(button));
+  EXPECT_FALSE(IsIconic(window));
+  EXPECT_FALSE(ShellHasIcon(window));
+
+  // Minimized from the task bar button: the same way.
+  SendMessageA(button, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+  EXPECT_TRUE(f.InTray());
+  EXPECT_FALSE(IsWindowVisible(window));
+  // The menu's "Show", then its "Exit", which is the close with its save.
+  f.TrayCommand(IDM_TRAY_SHOW);
+  EXPECT_TRUE(IsWindowVisible(window));
+  SendMessageA(window, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+  SendMessageA(window, WM_COMMAND, MAKEWPARAM(IDA_NEWMACRO, BN_CLICKED), 0);
+  DeleteFileA(Ini().c_str());
+  f.TrayCommand(IDM_TRAY_EXIT);
+  EXPECT_TRUE(PumpUntil([&] { return !IsWindow(window); }));
+  EXPECT_NE(FileText(Ini()).find("Name=New Macro"), std::string::npos);
+  EXPECT_FALSE(ShellHasIcon(window)) << "the icon goes with the window";
+}
+
+TEST_F(FormTest, StartsInTheNotificationAreaWhenAskedByArgumentOrOption) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::string ini;
+    bool hidden, debug;
+  };
+  const std::string pad = "[Keyboard.0]\r\nName=Pad\r\nSystemID=X\r\n";
+  const Case cases[] = {
+      {"no argument, no option", {}, pad, false, false},
+      {"-minimized", {"-minimized"}, pad, true, false},
+      {"-minimized before debug", {"-minimized", "debug"}, pad, true, true},
+      {"debug before -minimized", {"debug", "-minimized"}, pad, true, true},
+      {"the option", {"debug"}, pad + "[Options]\r\nStartMinimized=1\r\n", true, true},
+      {"the option off", {}, pad + "[Options]\r\nStartWithWindows=0\r\nStartMinimized=0\r\n", false, false},
+  };
+  for (const Case& c : cases) {
+    TTavrelForm& f = Open(c.args, &c.ini);
+    EXPECT_EQ(f.InTray(), c.hidden) << c.what;
+    EXPECT_EQ(IsWindowVisible(f.Handle()) != FALSE, !c.hidden) << c.what;
+    EXPECT_EQ(IsWindowVisible(TaskBarWindow(f.Handle())) != FALSE, !c.hidden) << c.what;
+    EXPECT_EQ(ShellHasIcon(f.Handle()), c.hidden) << c.what;
+    EXPECT_EQ(f.LoggingOn(), c.debug) << c.what;
+    EXPECT_EQ(SendMessageA(f.StartMinimizedCB, BM_GETCHECK, 0, 0) == BST_CHECKED,
+              c.ini.find("StartMinimized=1") != std::string::npos)
+        << c.what;
+    TearDown();
+  }
+}
+
+TEST_F(FormTest, StartWithWindowsWritesAndRemovesTheRunValueAndKeepsTheChoice) {
+  const std::wstring before = RunValue();
+  TTavrelForm& f = Open({});
+  wchar_t exe[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, exe, MAX_PATH);
+
+  ClickCheckBox(f.StartWithWindowsCB, true);
+  EXPECT_EQ(RunValue(), L"\"" + std::wstring(exe) + L"\" -minimized");
+  ClickCheckBox(f.StartMinimizedCB, true);
+  EXPECT_TRUE(PumpUntil([] { return FileText(Ini()).find("[Options]") != std::string::npos; }));
+  EXPECT_NE(FileText(Ini()).find("[Options]\r\nStartWithWindows=1\r\nStartMinimized=1\r\n"), std::string::npos)
+      << FileText(Ini());
+
+  ClickCheckBox(f.StartWithWindowsCB, false);
+  EXPECT_EQ(RunValue(), L"<none>");
+  ClickCheckBox(f.StartWithWindowsCB, false);  // removing what is not there is no error
+  EXPECT_EQ(SendMessageA(f.StartWithWindowsCB, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+  EXPECT_TRUE(PumpUntil([] { return FileText(Ini()).find("StartWithWindows=0") != std::string::npos; }))
+      << FileText(Ini());
+
+  // A value left by a copy of the program elsewhere is brought up to date at the next start.
+  ClickCheckBox(f.StartWithWindowsCB, true);
+  SendMessageA(f.Handle(), WM_CLOSE, 0, 0);
+  HKEY run = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Run", 0, KEY_SET_VALUE,
+                          &run),
+            ERROR_SUCCESS);
+  const wchar_t moved[] = L"\"C:\\Old place\\Tavrel.exe\" -minimized";
+  RegSetValueExW(run, L"Tavrel", 0, REG_SZ, reinterpret_cast<const BYTE*>(moved), sizeof moved);
+  const std::string saved = FileText(Ini());
+  DeleteFileA(Ini().c_str());
+  Open({}, &saved);
+  EXPECT_EQ(RunValue(), L"\"" + std::wstring(exe) + L"\" -minimized");
+  EXPECT_EQ(SendMessageA(form_->StartWithWindowsCB, BM_GETCHECK, 0, 0), BST_CHECKED);
+
+  if (before == L"<none>") {
+    RegDeleteValueW(run, L"Tavrel");
+  } else {
+    RegSetValueExW(run, L"Tavrel", 0, REG_SZ, reinterpret_cast<const BYTE*>(before.c_str()),
+                   static_cast<DWORD>((before.size() + 1) * sizeof(wchar_t)));
+  }
+  RegCloseKey(run);
+}
+
+TEST_F(FormTest, EachKindOfChangeIsSavedShortlyWithoutAClose) {
+  const std::string ini = "[Keyboard.0]\r\nName=Pad\r\nSystemID=X\r\n"
+                          "[Macro.0]\r\nKeyboard=Pad\r\nName=First\r\nKeyCode=116\r\nAction=SEQ\r\nSequence=a\r\nSCEvent=\r\n";
+  TTavrelForm& f = Open({}, &ini);
+  HWND window = f.Handle();
+  auto savedHas = [](const std::string& part) {
+    return PumpUntil([&] { return FileText(Ini()).find(part) != std::string::npos; });
+  };
+  SendMessageA(window, WM_COMMAND, MAKEWPARAM(IDA_NEWMACRO, BN_CLICKED), 0);
+  EXPECT_TRUE(savedHas("[Macro.1]\r\nKeyboard=\r\nName=New Macro\r\n")) << FileText(Ini());
+  SetWindowTextA(f.NameEdit, "Renamed");
+  Notify(f.NameEdit, EN_CHANGE);
+  EXPECT_TRUE(savedHas("Name=Renamed")) << FileText(Ini());
+  SetWindowTextA(f.SequenceEdit, "typed~");
+  Notify(f.SequenceEdit, EN_CHANGE);
+  EXPECT_TRUE(savedHas("Sequence=typed~")) << FileText(Ini());
+  SendMessageA(f.SimConnectRB, BM_SETCHECK, BST_CHECKED, 0);
+  SendMessageA(f.KeyboardRB, BM_SETCHECK, BST_UNCHECKED, 0);
+  Notify(f.SimConnectRB, BN_CLICKED);
+  EXPECT_TRUE(savedHas("Action=SIMC")) << FileText(Ini());
+  SendMessageA(window, WM_COMMAND, MAKEWPARAM(IDA_DELETEMACRO, BN_CLICKED), 0);
+  EXPECT_TRUE(PumpUntil([] { return FileText(Ini()).find("[Macro.1]") == std::string::npos; })) << FileText(Ini());
+  std::string name = "Desk";
+  f.ListView1Edited(0, name);
+  EXPECT_TRUE(savedHas("[Keyboard.0]\r\nName=Desk\r\n")) << FileText(Ini());
+  EXPECT_EQ(f.StatusText(3), "");
+}
+
+TEST_F(FormTest, ABackgroundSaveThatFailsIsReportedOnceAndTakenBackWhenASaveWorks) {
+  TTavrelForm& f = Open({"debug"});
+  ASSERT_TRUE(CreateDirectoryA(Ini().c_str(), nullptr));  // a folder where the file must go
+  BoxAnswerer answerer({IDOK});
+  const std::string failure = "Unable to write to " + Ini();
+  SendMessageA(f.Handle(), WM_COMMAND, MAKEWPARAM(IDA_NEWMACRO, BN_CLICKED), 0);
+  ASSERT_TRUE(PumpUntil([&] { return f.StatusText(3) == failure; })) << f.StatusText(3);
+  // Typing on while the disk still fails: tried again, never reported again, never a box.
+  for (const char* text : {"a", "ab", "abc"}) {
+    SetWindowTextA(f.NameEdit, text);
+    Notify(f.NameEdit, EN_CHANGE);
+    PumpUntil([] { return false; }, 700);
+  }
+  EXPECT_EQ(Count(Text(f.Memo), failure), 1u) << Text(f.Memo);
+  EXPECT_EQ(answerer.Stop(), std::vector<std::string>{});
+
+  ASSERT_TRUE(RemoveDirectoryA(Ini().c_str()));
+  SetWindowTextA(f.NameEdit, "abcd");
+  Notify(f.NameEdit, EN_CHANGE);
+  EXPECT_TRUE(PumpUntil([] { return FileText(Ini()).find("Name=abcd") != std::string::npos; }));
+  EXPECT_TRUE(PumpUntil([&] { return f.StatusText(3).empty(); }));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "model/AsciiText.h"
 #include "model/Config.h"
 #include "model/IniFile.h"
 #include "model/win/Win32FileStore.h"
@@ -68,12 +69,6 @@ std::vector<std::string> ProfileList(const std::string& path, const char* sectio
     p = end + 1;
   }
   return items;
-}
-
-std::string Upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return s;
 }
 
 struct CorpusFile {
@@ -134,7 +129,7 @@ void ForEachQuery(const std::string& path, const IniFile& ours, const CorpusFile
                   const std::function<void(const std::string&, const std::string&)>& check) {
   std::set<std::string> sections{"", "nosuch"};
   for (const auto& s : ProfileList(path, nullptr)) sections.insert(s);
-  for (const auto& s : ProfileList(path, nullptr)) sections.insert(Upper(s));
+  for (const auto& s : ProfileList(path, nullptr)) sections.insert(AsciiUpperCase(s));
   for (const auto& section : sections) {
     std::set<std::string> keys{"nosuch"};
     for (const auto& k : ProfileList(path, section.c_str())) keys.insert(k);
@@ -143,7 +138,7 @@ void ForEachQuery(const std::string& path, const IniFile& ours, const CorpusFile
     // Letter-case variants of a sample of the keys keep the run short on big files.
     std::set<std::string> variants = keys;
     size_t sampled = 0;
-    for (auto k = keys.begin(); k != keys.end() && sampled < 24; ++k, ++sampled) variants.insert(Upper(*k));
+    for (auto k = keys.begin(); k != keys.end() && sampled < 24; ++k, ++sampled) variants.insert(AsciiUpperCase(*k));
     for (const auto& key : variants) check(section, key);
   }
 }

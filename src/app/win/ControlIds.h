@@ -44,6 +44,8 @@ enum TavrelControlId : int {
   IDC_LABEL11 = 173,
   IDC_ABOUT_VERSION_CAPTION = 174,
   IDC_VERSIONLABEL = 175,
+  IDC_STARTWITHWINDOWS = 176,
+  IDC_STARTMINIMIZED = 177,
 };
 
 // Command identifiers of the actions (tool bar buttons).
@@ -52,6 +54,12 @@ enum TavrelActionId : int {
   IDA_FILEEXIT = 201,
   IDA_NEWMACRO = 202,
   IDA_DELETEMACRO = 203,
+};
+
+// Commands of the notification-area icon's menu.
+enum TavrelTrayCommandId : int {
+  IDM_TRAY_SHOW = 210,
+  IDM_TRAY_EXIT = 211,
 };
 
 // Window class of the main window, so test tools can find it.

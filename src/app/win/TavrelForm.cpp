@@ -51,6 +51,10 @@ LRESULT CALLBACK ApplicationWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARA
     case WM_CLOSE:
       if (main) PostMessageA(main, WM_CLOSE, 0, 0);
       return 0;
+    case WM_SYSCOMMAND:
+      // Minimized from the task bar: the main window decides where it goes.
+      if ((wParam & 0xFFF0) == SC_MINIMIZE && main) return SendMessageA(main, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+      return DefWindowProcA(hwnd, msg, wParam, lParam);
     case WM_QUERYENDSESSION:
       return TRUE;  // the main window answers for the program
     default:
@@ -126,12 +130,15 @@ bool TTavrelForm::Create(HINSTANCE instance, int showCommand) {
                               placed.right - placed.left, placed.bottom - placed.top, Res_->ApplicationWindow, nullptr,
                               instance, this);
   if (!hwnd) return false;
-  if (HWND application = Res_->ApplicationWindow) {
+  if (HWND application = Res_->ApplicationWindow)
     SetWindowLongPtrA(application, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(hwnd));
-    ShowWindow(application, SW_SHOWNA);
+  if (!StartsHidden() || !HideToTray()) {
+    if (HWND application = Res_->ApplicationWindow) ShowWindow(application, SW_SHOWNA);
+    ShowWindow(hwnd, showCommand);
+    UpdateWindow(hwnd);
+    // Asked to start minimized where no notification area is: on the task bar, minimized.
+    if (StartsHidden()) LeaveTrayMinimized();
   }
-  ShowWindow(hwnd, showCommand);
-  UpdateWindow(hwnd);
   ShowConfigProblem();
   return true;
 }
@@ -303,6 +310,8 @@ LRESULT TTavrelForm::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam) {
         case IDC_SETBUTTON: if (code == BN_CLICKED) SetButtonClick(); break;
         case IDC_SPLASHPANEL: if (code == STN_CLICKED) SplashPanelClick(); break;
         case IDC_LABEL11: if (code == STN_CLICKED) Label11Click(); break;
+        case IDC_STARTWITHWINDOWS: if (code == BN_CLICKED) StartWithWindowsCBClick(); break;
+        case IDC_STARTMINIMIZED: if (code == BN_CLICKED) StartMinimizedCBClick(); break;
         default: break;
       }
       return 0;
@@ -422,9 +431,10 @@ LRESULT TTavrelForm::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
 
     case WM_SYSCOMMAND:
-      // Minimized through the window that holds the task bar button, which hides this one with it.
+      // Minimized: to the notification area; without one, through the window that holds the task
+      // bar button, which hides this one with it.
       if ((wParam & 0xFFF0) == SC_MINIMIZE && r.ApplicationWindow) {
-        ShowWindow(r.ApplicationWindow, SW_MINIMIZE);
+        if (!HideToTray()) ShowWindow(r.ApplicationWindow, SW_MINIMIZE);
         return 0;
       }
       return DefWindowProcA(Handle_, msg, wParam, lParam);
@@ -434,8 +444,20 @@ LRESULT TTavrelForm::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
 
     case WM_TIMER:
+      if (IsSaveTimer(wParam)) {
+        SaveTimer();
+        return 0;
+      }
       if (!IsSimRetryTimer(wParam)) return DefWindowProcA(Handle_, msg, wParam, lParam);
       SimRetryTimer();
+      return 0;
+
+    case WM_TRAYICON:
+      TrayIconMessage(lParam);
+      return 0;
+
+    case WM_SHOWFROMTRAY:
+      ShowFromTray();
       return 0;
 
     case WM_CLOSE:
@@ -453,6 +475,10 @@ LRESULT TTavrelForm::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
 
     default:
+      if (msg == TaskbarCreatedMessage()) {
+        TaskbarCreated();
+        return 0;
+      }
       return DefWindowProcA(Handle_, msg, wParam, lParam);
   }
 }
@@ -499,11 +525,13 @@ void TTavrelForm::FormCreate() {
   InstallHook();
   LoadConfig();
   ShowSelectedMacro();
+  ApplyStartOptions();
   Core_.SimHandle = nullptr;
   SimStartupCheck();
 }
 
 bool TTavrelForm::FormCloseQuery() {
+  StopBackgroundSaves();
   // Saved while the hook is still set: macros keep working while a failed save's box is open.
   SaveConfigAtClose();
   if (Core_.HookSet) {
@@ -514,6 +542,7 @@ bool TTavrelForm::FormCloseQuery() {
 }
 
 void TTavrelForm::FormDestroy() {
+  RemoveTrayIcon();
   SimShutdown();
   Core_.Clear();
 }

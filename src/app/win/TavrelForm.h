@@ -19,6 +19,8 @@
 
 constexpr UINT WM_RUNFIRINGS = WM_APP + 3;     // posted after a trigger was swallowed
 constexpr UINT WM_SIMATTEMPT = WM_APP + 5;     // posted when an attempt to connect has returned
+constexpr UINT WM_TRAYICON = WM_APP + 20;      // the notification-area icon was clicked
+constexpr UINT WM_SHOWFROMTRAY = WM_APP + 21;  // a second start asks the running window to show
 
 class TTavrelForm;
 
@@ -46,6 +48,8 @@ class FormRouterView final : public RouterView {
 //   TavrelFormConfig.cpp  macro linking, configuration load and save
 //   TavrelFormEditor.cpp  the Macros tab editor
 //   TavrelFormSim.cpp     simulator library check and session
+//   TavrelFormTray.cpp    the notification-area icon and the start options (sign-in, minimized)
+//   TavrelFormAutosave.cpp  the configuration saved shortly after each change
 class TTavrelForm {
  public:
   explicit TTavrelForm(std::vector<std::string> args);
@@ -140,6 +144,43 @@ class TTavrelForm {
   // Closes the session before the window goes, so the library is never released under it.
   void SimShutdown();
 
+  // --- notification area and start options ---
+  // Minimizing: the window and its task bar button give way to an icon with the tip "Tavrel".
+  // False when there is no notification area to show the icon in: the window then stays.
+  bool HideToTray();
+  // A click on the icon, its "Show", or a second start: the window and its button come back.
+  void ShowFromTray();
+  // The icon is there only while the window is hidden to it.
+  bool AddTrayIcon();
+  void RemoveTrayIcon();
+  // The icon could not be shown again: the window waits minimized on the task bar instead.
+  void LeaveTrayMinimized();
+  // A command of the icon's menu ("Show", "Exit").
+  void TrayCommand(int command);
+  bool TrayIconShown() const;
+  bool InTray() const;
+  // The icon's messages (the mouse on it) and Explorer's restart, which forgets every icon.
+  void TrayIconMessage(LPARAM lParam);
+  void TaskbarCreated();
+  static UINT TaskbarCreatedMessage();
+  // The About tab's check boxes.
+  void StartWithWindowsCBClick();
+  void StartMinimizedCBClick();
+  // After the load: the check boxes show the options, and the Run key's command is brought up to
+  // date when the program has moved since it was written.
+  void ApplyStartOptions();
+  // Whether the window opens in the notification area ("-minimized" or the option).
+  bool StartsHidden() const;
+
+  // --- saving while running ---
+  // Something the configuration file holds has changed: it is saved shortly, once per burst.
+  void ConfigChanged();
+  void SaveTimer();
+  static bool IsSaveTimer(UINT_PTR id);
+  // The close's save covers what a background one was waiting for, and its box must not meet a
+  // background attempt.
+  void StopBackgroundSaves();
+
   // --- controls (created by TavrelForm.cpp) ---
   HWND ActionToolBar = nullptr;
   HWND PageControl1 = nullptr;
@@ -155,6 +196,7 @@ class TTavrelForm {
   HWND ActionGB = nullptr, KeyboardRB = nullptr, SequenceEdit = nullptr, SimConnectRB = nullptr,
        SimconnectCB = nullptr, SimEventDataEdit = nullptr;
   HWND Label11 = nullptr, VersionLabel = nullptr;
+  HWND StartWithWindowsCB = nullptr, StartMinimizedCB = nullptr;
   // Red when the selected macro is not tied to an attached keyboard.
   COLORREF NameEditColor = 0;
   // Set while the editor fills its controls, so the change handlers it sets off write nothing new.

@@ -137,6 +137,8 @@ void TTavrelForm::SaveConfigAtClose() {
 void TTavrelForm::SaveConfigQuietly() {
   try {
     SaveConfig();
+    // What was waiting for the background save is on the disk now.
+    if (Res_->Saves.SavedElsewhere()) SetStatusText(3, "");
   } catch (const std::exception& e) {
     LogDebug(ForDisplay(e.what()));
   }

@@ -104,6 +104,7 @@ void TTavrelForm::NewMacroActionExecute() {
   AppendMacro(std::move(macro));
   SendMessageA(MacrosLB, LB_SETCURSEL, Core_.Macros().size() - 1, 0);
   ShowSelectedMacro();
+  ConfigChanged();
 }
 
 void TTavrelForm::DeleteMacroActionExecute() {
@@ -113,6 +114,7 @@ void TTavrelForm::DeleteMacroActionExecute() {
   SendMessageA(MacrosLB, LB_DELETESTRING, static_cast<WPARAM>(index), 0);
   SendMessageA(MacrosLB, LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
   ShowSelectedMacro();
+  ConfigChanged();
 }
 
 void TTavrelForm::NameEditChange() {
@@ -124,6 +126,7 @@ void TTavrelForm::NameEditChange() {
   if (RefuseLineBreak(NameEdit, text, macro.Name, FillingEditor)) return;
   macro.Name = std::move(text);
   SetEntryText(MacrosLB, index, EditedEntryText(macro.Name));
+  ConfigChanged();
 }
 
 void TTavrelForm::SequenceEditChange() {
@@ -133,6 +136,7 @@ void TTavrelForm::SequenceEditChange() {
   std::string text = WindowText(SequenceEdit);
   if (RefuseLineBreak(SequenceEdit, text, macro->Sequence, FillingEditor)) return;
   macro->Sequence = std::move(text);
+  ConfigChanged();
 }
 
 void TTavrelForm::SimconnectCBChange() {
@@ -146,18 +150,25 @@ void TTavrelForm::SimconnectCBChange() {
   SendMessageA(SimconnectCB, CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()));
   text.resize(std::char_traits<char>::length(text.c_str()));
   macro->SCEvent = text;
+  ConfigChanged();
 }
 
 void TTavrelForm::SimconnectCBEditChange() {
   if (FillingEditor) return;
-  if (TKeyboardMacro* macro = SelectedMacro()) macro->SCEvent = WindowText(SimconnectCB);
+  if (TKeyboardMacro* macro = SelectedMacro()) {
+    macro->SCEvent = WindowText(SimconnectCB);
+    ConfigChanged();
+  }
 }
 
 void TTavrelForm::SimEventDataEditChange() {
   if (FillingEditor) return;
   TKeyboardMacro* macro = SelectedMacro();
   if (!macro) return;
-  if (const auto value = EventDataFromText(WindowText(SimEventDataEdit))) macro->SCEventData = *value;
+  if (const auto value = EventDataFromText(WindowText(SimEventDataEdit))) {
+    macro->SCEventData = *value;
+    ConfigChanged();
+  }
 }
 
 void TTavrelForm::KeyboardRBClick() {
@@ -166,6 +177,7 @@ void TTavrelForm::KeyboardRBClick() {
   if (!macro) return;
   if (SendMessageA(KeyboardRB, BM_GETCHECK, 0, 0) == BST_CHECKED) macro->Action = maSequence;
   if (SendMessageA(SimConnectRB, BM_GETCHECK, 0, 0) == BST_CHECKED) macro->Action = maSimEvent;
+  ConfigChanged();
 }
 
 void TTavrelForm::SetButtonClick() {

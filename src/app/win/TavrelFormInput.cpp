@@ -71,6 +71,7 @@ void TTavrelForm::ListView1Edited(int item, std::string& text) {
   if (!keyboard) return;
   keyboard->Name = text;
   RelinkMacros(keyboard);
+  ConfigChanged();
 }
 
 void TTavrelForm::RegisterRawInput() {
@@ -100,7 +101,10 @@ void FormRouterView::ShowTestKey(const THIDKeyboard* keyboard, uint16_t virtualK
 
 void FormRouterView::LearnModeEnded(bool captured) {
   ShowWindow(Form_.SplashPanel, SW_HIDE);
-  if (captured) Form_.ShowSelectedMacro();
+  if (captured) {
+    Form_.ShowSelectedMacro();
+    Form_.ConfigChanged();  // the learnt trigger
+  }
 }
 
 void FormRouterView::HookKeysChanged() { Form_.UpdateHookKeys(); }

@@ -161,6 +161,9 @@ void LayoutAboutTab(TTavrelForm& f, FormResources& r, int width) {
   Place(f.Label11, value, s(108), TextWidth(f.Label11, r.Font.get()) + 1, s(14));
   Place(r.VersionCaption, s(24), s(128), caption, s(14));
   Place(f.VersionLabel, value, s(128), std::max(s(200), TextWidth(f.VersionLabel, r.BoldFont.get())), s(14));
+  // The box and its gap before the caption take about two letters' room.
+  for (auto [box, top] : {std::pair{f.StartWithWindowsCB, 156}, std::pair{f.StartMinimizedCB, 178}})
+    Place(box, s(24), s(top), TextWidth(box, r.Font.get()) + s(24), s(17));
 }
 
 }  // namespace
@@ -325,6 +328,9 @@ void TTavrelForm::CreateControls() {
   SetPropA(Label11, kHandCursorProperty, reinterpret_cast<HANDLE>(1));
   r.VersionCaption = Child(TabSheet[3], "STATIC", "Version:", SS_LEFT | SS_NOPREFIX, IDC_ABOUT_VERSION_CAPTION);
   VersionLabel = Child(TabSheet[3], "STATIC", "beta", SS_LEFT | SS_NOPREFIX, IDC_VERSIONLABEL);
+  StartWithWindowsCB = Child(TabSheet[3], "BUTTON", "Start with Windows", WS_TABSTOP | BS_AUTOCHECKBOX,
+                             IDC_STARTWITHWINDOWS);
+  StartMinimizedCB = Child(TabSheet[3], "BUTTON", "Start minimized", WS_TABSTOP | BS_AUTOCHECKBOX, IDC_STARTMINIMIZED);
 
   StatusBar = Child(form, STATUSCLASSNAMEA, "", WS_CLIPSIBLINGS | SBARS_SIZEGRIP, IDC_STATUSBAR);
 

@@ -12,6 +12,7 @@
 #include "GdiHandle.h"
 #include "TavrelForm.h"
 #include "ToolImages.h"
+#include "app/SaveSchedule.h"
 #include "app/Shell.h"
 #include "model/Config.h"
 
@@ -48,6 +49,14 @@ struct FormResources {
 
   // Where the configuration lives and what the save must keep or leave alone.
   ConfigFileState Config;
+
+  // The notification-area icon: shown while the window is hidden to it.
+  bool TrayIconShown = false;
+  bool InTray = false;
+  HICON TrayIcon = nullptr;
+  // The saves while the program runs; none once the close has begun.
+  SaveSchedule Saves;
+  bool Closing = false;
 
   int Panel1Width = 0;  // pixels at the current DPI, changed by the splitter
   SplashRect Splash{};  // pixels at the current DPI, from LayoutSplash

@@ -9,6 +9,7 @@
 
 #include "ControlIds.h"
 #include "TavrelForm.h"
+#include "app/Shell.h"
 
 namespace {
 
@@ -36,7 +37,9 @@ HWND RunningWindow() {
 // moment, and one that is just starting has no window yet: both are waited for a while.
 class SingleInstance {
  public:
-  SingleInstance() : Mutex_(CreateMutexA(nullptr, FALSE, kInstanceMutex)) {
+  // `showRunning`: a start that finds another instance brings its window back, also from the
+  // notification area; one that was asked to start minimized (at sign-in) leaves it as it is.
+  explicit SingleInstance(bool showRunning) : Mutex_(CreateMutexA(nullptr, FALSE, kInstanceMutex)) {
     if (!Mutex_) {
       Owned_ = true;  // a mutex that cannot be made does not keep the program from starting
       return;
@@ -48,7 +51,12 @@ class SingleInstance {
         return;
       }
       if (HWND running = RunningWindow()) {
-        if (IsIconic(running)) ShowWindow(running, SW_RESTORE);
+        if (!showRunning) return;
+        DWORD processId = 0;
+        GetWindowThreadProcessId(running, &processId);
+        AllowSetForegroundWindow(processId);
+        DWORD_PTR ignored = 0;
+        SendMessageTimeoutA(running, WM_SHOWFROMTRAY, 0, 0, SMTO_ABORTIFHUNG, 2000, &ignored);
         SetForegroundWindow(running);
         return;
       }
@@ -71,10 +79,10 @@ class SingleInstance {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
-  SingleInstance single;
-  if (!single.Owned()) return 0;
   std::vector<std::string> args;
   for (int i = 1; i < __argc; ++i) args.emplace_back(__argv[i]);
+  SingleInstance single(!MinimizedRequested(args));
+  if (!single.Owned()) return 0;
   TTavrelForm form(std::move(args));
   TavrelForm = &form;
   if (!form.Create(instance, showCommand)) return 1;
