@@ -33,3 +33,34 @@ ScreenRect KeepInWorkArea(ScreenRect window, ScreenRect workArea);
 constexpr std::size_t kLogKeptLines = 500;
 // How many lines to delete from the top before appending to a log that holds `lines` lines.
 inline std::size_t LogLinesToDrop(std::size_t lines) { return lines > kLogKeptLines ? lines - kLogKeptLines : 0; }
+
+// The status bar's panels, left to right.
+enum StatusPanel : int { kPanelSimulator = 0, kPanelHook = 1, kPanelLibrary = 2, kPanelSave = 3 };
+inline constexpr int kStatusPanelCount = 4;
+// The hook panel's text once the hook library was asked to set the hook.
+const char* HookStatusText(bool hookSet);
+// Every text the panel may show, so the bar can give it room for the widest from the start.
+std::vector<std::string> StatusPanelTexts(StatusPanel panel);
+
+// The tool bar's actions.
+enum class ToolAction { StartEvent, Exit, NewMacro, DeleteMacro };
+// Whether an action that was asked for runs: never while its button is disabled, and New and
+// Delete by their shortcut keys only while the Macros tab is shown (in another tab the keys
+// belong to what has the focus there).
+bool ToolActionRuns(ToolAction action, bool enabled, bool fromShortcut, bool macrosTabShown);
+
+// The editor's two action radios after one was clicked: choosing one clears the other, also
+// when the other is disabled (the simulator radio is disabled without the client library), which
+// the system's automatic radio logic would pass over.
+struct ActionRadios {
+  bool Keyboard = false, Simulator = false;
+};
+ActionRadios ClickActionRadio(ActionRadios now, bool simulatorClicked);
+
+// The keyboard list's columns, in pixels at the given DPI: "Name" between 50 and 400 (at 96 DPI),
+// "System ID" filling the rest of the list, never narrower than 20.
+struct KeyboardColumns {
+  int Name = 0, SystemId = 0;
+};
+bool NameColumnWidthAllowed(int width, int dpi);
+KeyboardColumns FitKeyboardColumnWidths(int nameWidth, int listWidth, int dpi);

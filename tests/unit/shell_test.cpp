@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/Shell.h"
 
 TEST(Shell, OnlyAnExactFirstDebugArgumentTurnsLoggingOn) {
@@ -94,4 +96,68 @@ TEST(Shell, TheWindowOpensInTheWorkArea) {
     EXPECT_EQ(r.Right, c.want.Right) << c.what;
     EXPECT_EQ(r.Bottom, c.want.Bottom) << c.what;
   }
+}
+
+TEST(Shell, ShortcutsReachTheMacroActionsOnlyOnTheMacrosTab) {
+  struct Case {
+    ToolAction action;
+    bool enabled, fromShortcut, macrosTab, runs;
+  };
+  const Case cases[] = {
+      {ToolAction::NewMacro, true, false, false, true},     // the button itself, from any tab
+      {ToolAction::NewMacro, true, true, true, true},
+      {ToolAction::NewMacro, true, true, false, false},     // Ctrl+N in the Debug log tab
+      {ToolAction::DeleteMacro, true, true, false, false},  // Del while renaming a keyboard
+      {ToolAction::DeleteMacro, false, false, true, false},  // nothing selected
+      {ToolAction::StartEvent, true, true, false, true},
+      {ToolAction::StartEvent, false, false, true, false},  // no client library
+      {ToolAction::Exit, true, true, false, true},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ToolActionRuns(c.action, c.enabled, c.fromShortcut, c.macrosTab), c.runs)
+        << static_cast<int>(c.action) << c.enabled << c.fromShortcut << c.macrosTab;
+}
+
+TEST(Shell, ChoosingOneActionRadioClearsTheOther) {
+  // The system checked the clicked radio but left its disabled partner checked.
+  ActionRadios both{true, true};
+  EXPECT_FALSE(ClickActionRadio(both, false).Simulator);
+  EXPECT_TRUE(ClickActionRadio(both, false).Keyboard);
+  EXPECT_FALSE(ClickActionRadio(both, true).Keyboard);
+  EXPECT_TRUE(ClickActionRadio(both, true).Simulator);
+  // A click that checked nothing (a disabled radio) changes nothing.
+  ActionRadios keyboard{true, false};
+  EXPECT_TRUE(ClickActionRadio(keyboard, true).Keyboard);
+  EXPECT_FALSE(ClickActionRadio(keyboard, true).Simulator);
+}
+
+TEST(Shell, KeyboardListColumnsStayWithinTheirLimitsAtEveryDpi) {
+  struct Case {
+    int name, list, dpi;
+    KeyboardColumns fitted;
+  };
+  const Case cases[] = {
+      {100, 500, 96, {100, 400}},  {10, 500, 96, {50, 450}},    {900, 500, 96, {400, 100}},
+      {390, 400, 96, {390, 20}},   {10, 500, 144, {75, 425}},   {900, 1000, 144, {600, 400}},
+      {100, 0, 120, {100, 25}},
+  };
+  for (const Case& c : cases) {
+    const KeyboardColumns got = FitKeyboardColumnWidths(c.name, c.list, c.dpi);
+    EXPECT_EQ(got.Name, c.fitted.Name) << c.name << " " << c.list << " " << c.dpi;
+    EXPECT_EQ(got.SystemId, c.fitted.SystemId) << c.name << " " << c.list << " " << c.dpi;
+  }
+  EXPECT_TRUE(NameColumnWidthAllowed(50, 96));
+  EXPECT_FALSE(NameColumnWidthAllowed(49, 96));
+  EXPECT_TRUE(NameColumnWidthAllowed(400, 96));
+  EXPECT_FALSE(NameColumnWidthAllowed(401, 96));
+  EXPECT_FALSE(NameColumnWidthAllowed(74, 144));
+  EXPECT_TRUE(NameColumnWidthAllowed(600, 144));
+}
+
+TEST(Shell, EveryHookStatusIsOneOfThePanelsTexts) {
+  const std::vector<std::string> texts = StatusPanelTexts(kPanelHook);
+  for (bool set : {true, false})
+    EXPECT_NE(std::find(texts.begin(), texts.end(), HookStatusText(set)), texts.end()) << set;
+  EXPECT_STREQ(HookStatusText(true), "Keyb hook OK");
+  EXPECT_STREQ(HookStatusText(false), "Keyb hook ERR");
 }

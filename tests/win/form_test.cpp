@@ -727,7 +727,7 @@ TEST_F(FormTest, MinimizingHidesWindowAndTaskBarButtonBehindAnIconThatBringsThem
   EXPECT_EQ(Count(Text(f.Memo), "tray icon added"), 2u);
 
   // A click on the icon.
-  SendMessageA(window, WM_TRAYICON, 1, WM_LBUTTONUP);
+  SendMessageA(window, kTrayIconMessage, 1, WM_LBUTTONUP);
   EXPECT_FALSE(f.InTray());
   EXPECT_TRUE(IsWindowVisible(window));
   EXPECT_TRUE(IsWindowVisible(button));

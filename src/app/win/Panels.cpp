@@ -57,7 +57,7 @@ LRESULT CALLBACK SplitterProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         POINT cursor;
         GetCursorPos(&cursor);
         LONG_PTR left = GetWindowLongPtrA(hwnd, kDragStartLeft) + cursor.x - GetWindowLongPtrA(hwnd, kDragStartCursor);
-        SendMessageA(GetAncestor(hwnd, GA_ROOT), WM_SPLITTERDRAG, static_cast<WPARAM>(left), 0);
+        SendMessageA(GetAncestor(hwnd, GA_ROOT), kSplitterDragMessage, static_cast<WPARAM>(left), 0);
       }
       return 0;
     case WM_LBUTTONUP:

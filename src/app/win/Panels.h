@@ -10,7 +10,7 @@ inline constexpr char kSplashClass[] = "TavrelSplash";
 
 // Sent by the splitter to the main window while it is dragged; wParam = the wanted left edge
 // of the splitter in its parent's client coordinates (signed).
-inline constexpr UINT WM_SPLITTERDRAG = WM_APP + 1;
+inline constexpr UINT kSplitterDragMessage = WM_APP + 1;
 
 // A child of a container that carries this window property gets the hand cursor.
 inline constexpr char kHandCursorProperty[] = "TavrelHandCursor";

@@ -85,7 +85,15 @@ HWND CreateApplicationWindow(HINSTANCE instance, const RECT& place) {
                          place.left, place.top, 0, 0, nullptr, nullptr, instance, nullptr);
 }
 
-bool IsToolBarCommand(int id) { return id >= IDA_STARTEVENT && id <= IDA_DELETEMACRO; }
+std::optional<ToolAction> ToolActionOf(int id) {
+  switch (id) {
+    case IDA_STARTEVENT: return ToolAction::StartEvent;
+    case IDA_FILEEXIT: return ToolAction::Exit;
+    case IDA_NEWMACRO: return ToolAction::NewMacro;
+    case IDA_DELETEMACRO: return ToolAction::DeleteMacro;
+    default: return std::nullopt;
+  }
+}
 
 template <typename Info>
 void CopyTip(Info* info, const char* text) {
@@ -232,255 +240,243 @@ void TTavrelForm::WaitForTypedKeys() {
 }
 
 LRESULT TTavrelForm::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam) {
-  FormResources& r = *Res_;
   switch (msg) {
     case WM_CREATE:
       Res_->Dpi = GetDpiForWindow(Handle_);
       CreateControls();
       FormCreate();
       return 0;
-
     case WM_SIZE:
-      if (PageControl1) LayoutForm(*this, r);
+      if (PageControl1) LayoutForm(*this, *Res_);
       return 0;
-
-    case WM_DPICHANGED: {
-      UINT old = r.Dpi;
-      r.Dpi = HIWORD(wParam);
-      r.Panel1Width = MulDiv(r.Panel1Width, static_cast<int>(r.Dpi), static_cast<int>(old));
-      r.Splash = {MulDiv(r.Splash.Left, static_cast<int>(r.Dpi), static_cast<int>(old)),
-                  MulDiv(r.Splash.Top, static_cast<int>(r.Dpi), static_cast<int>(old)),
-                  MulDiv(r.Splash.Width, static_cast<int>(r.Dpi), static_cast<int>(old)),
-                  MulDiv(r.Splash.Height, static_cast<int>(r.Dpi), static_cast<int>(old))};
-      auto name = static_cast<int>(SendMessageA(ListView1, LVM_GETCOLUMNWIDTH, 0, 0));
-      SendMessageA(ListView1, LVM_SETCOLUMNWIDTH, 0, MulDiv(name, static_cast<int>(r.Dpi), static_cast<int>(old)));
-      RenewFonts(*this, r);
-      CreateToolBarImages(*this, r);
-      const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
-      SetWindowPos(Handle_, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
-                   suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
-      LayoutForm(*this, r);
-      InvalidateRect(Handle_, nullptr, TRUE);
+    case WM_DPICHANGED:
+      DpiChanged(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
       return 0;
-    }
-
-    case WM_SPLITTERDRAG:
-      r.Panel1Width = static_cast<int>(static_cast<LONG_PTR>(wParam));
-      LayoutForm(*this, r);
+    case kSplitterDragMessage:
+      Res_->Panel1Width = static_cast<int>(static_cast<LONG_PTR>(wParam));
+      LayoutForm(*this, *Res_);
       return 0;
-
-    case WM_COMMAND: {
-      const int id = LOWORD(wParam), code = HIWORD(wParam);
-      if (IsToolBarCommand(id)) {
-        // Accelerators (code 1) reach the Macros tab's actions only while that tab is shown.
-        const bool fromAccelerator = code == 1 && lParam == 0;
-        if (!ActionEnabled(id)) return 0;
-        if (fromAccelerator && (id == IDA_NEWMACRO || id == IDA_DELETEMACRO) && !IsWindowVisible(TabSheet[1]))
-          return 0;
-        switch (id) {
-          case IDA_STARTEVENT: StartEventExecute(); break;
-          case IDA_FILEEXIT: SendMessageA(Handle_, WM_CLOSE, 0, 0); break;
-          case IDA_NEWMACRO: NewMacroActionExecute(); break;
-          case IDA_DELETEMACRO: DeleteMacroActionExecute(); break;
-          default: break;
-        }
-        return 0;
-      }
-      switch (id) {
-        case IDC_MACROSLB: if (code == LBN_SELCHANGE) MacrosLBClick(); break;
-        case IDC_NAMEEDIT: if (code == EN_CHANGE) NameEditChange(); break;
-        case IDC_SEQUENCEEDIT: if (code == EN_CHANGE) SequenceEditChange(); break;
-        case IDC_SIMCONNECTCB:
-          if (code == CBN_SELCHANGE) SimconnectCBChange();
-          if (code == CBN_EDITCHANGE) SimconnectCBEditChange();
-          break;
-        case IDC_SIMEVENTDATAEDIT: if (code == EN_CHANGE) SimEventDataEditChange(); break;
-        case IDC_KEYBOARDRB:
-        case IDC_SIMCONNECTRB:
-          if (code == BN_CLICKED) {
-            // The automatic radio logic skips a disabled partner, yet choosing one must clear
-            // the other even then (the simulator radio is disabled without the library).
-            HWND clicked = id == IDC_KEYBOARDRB ? KeyboardRB : SimConnectRB;
-            HWND other = id == IDC_KEYBOARDRB ? SimConnectRB : KeyboardRB;
-            if (SendMessageA(clicked, BM_GETCHECK, 0, 0) == BST_CHECKED)
-              SendMessageA(other, BM_SETCHECK, BST_UNCHECKED, 0);
-            KeyboardRBClick();
-          }
-          break;
-        case IDC_SETBUTTON: if (code == BN_CLICKED) SetButtonClick(); break;
-        case IDC_SPLASHPANEL: if (code == STN_CLICKED) SplashPanelClick(); break;
-        case IDC_LABEL11: if (code == STN_CLICKED) Label11Click(); break;
-        case IDC_STARTWITHWINDOWS: if (code == BN_CLICKED) StartWithWindowsCBClick(); break;
-        case IDC_STARTMINIMIZED: if (code == BN_CLICKED) StartMinimizedCBClick(); break;
-        default: break;
-      }
+    case kColumnsResizedMessage:
+      FitKeyboardColumns(*this, *Res_);
       return 0;
-    }
-
-    case WM_NOTIFY: {
-      auto* hdr = reinterpret_cast<NMHDR*>(lParam);
-      if (hdr->hwndFrom == PageControl1 && hdr->code == static_cast<UINT>(TCN_SELCHANGE)) {
-        ShowTabPage(*this, r);
-        PageControl1Change();
-        return 0;
-      }
-      if (hdr->hwndFrom == ListView1 && hdr->code == static_cast<UINT>(LVN_ENDLABELEDITA)) {
-        auto* info = reinterpret_cast<NMLVDISPINFOA*>(lParam);
-        if (!info->item.pszText) return FALSE;  // cancelled
-        std::string text = info->item.pszText;
-        ListView1Edited(info->item.iItem, text);
-        // The handler may have refused the name: show whatever it left.
-        LVITEMA item{};
-        item.iSubItem = 0;
-        item.pszText = text.data();
-        SendMessageA(ListView1, LVM_SETITEMTEXTA, static_cast<WPARAM>(info->item.iItem), reinterpret_cast<LPARAM>(&item));
-        return FALSE;
-      }
-      if (GetParent(hdr->hwndFrom) == ListView1) {
-        // Header of the keyboard list: keep "Name" between 50 and 400 and "System ID" filling.
-        switch (hdr->code) {
-          case HDN_ITEMCHANGINGA:
-          case HDN_ITEMCHANGINGW:
-          case HDN_TRACKA:
-          case HDN_TRACKW: {
-            auto* h = reinterpret_cast<NMHEADERA*>(lParam);
-            if (h->iItem == 0 && h->pitem && (h->pitem->mask & HDI_WIDTH))
-              return h->pitem->cxy < r.Scale(50) || h->pitem->cxy > r.Scale(400);
-            return FALSE;
-          }
-          case HDN_ITEMCHANGEDA:
-          case HDN_ITEMCHANGEDW:
-          case HDN_ENDTRACKA:
-          case HDN_ENDTRACKW: {
-            auto* h = reinterpret_cast<NMHEADERA*>(lParam);
-            if (h->iItem == 0) PostMessageA(Handle_, WM_APP + 2, 0, 0);
-            return 0;
-          }
-          default:
-            break;
-        }
-      }
-      if (hdr->code == static_cast<UINT>(TBN_GETINFOTIPA)) {
-        auto* tip = reinterpret_cast<NMTBGETINFOTIPA*>(lParam);
-        if (tip->iItem == IDA_FILEEXIT) CopyTip(tip, "Exit");
-        return 0;
-      }
-      if (hdr->code == static_cast<UINT>(TTN_GETDISPINFOA) && hdr->idFrom == IDA_FILEEXIT) {
-        auto* info = reinterpret_cast<NMTTDISPINFOA*>(lParam);
-        info->lpszText = const_cast<char*>("Exit");
-        return 0;
-      }
-      return DefWindowProcA(Handle_, msg, wParam, lParam);
-    }
-
-    case WM_APP + 2:  // a column of the keyboard list was resized
-      FitKeyboardColumns(*this, r);
+    case WM_COMMAND:
+      Command(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam));
       return 0;
-
+    case WM_NOTIFY:
+      if (std::optional<LRESULT> answer = Notify(*reinterpret_cast<NMHDR*>(lParam))) return *answer;
+      break;
     case WM_CTLCOLOREDIT:
-      if (reinterpret_cast<HWND>(lParam) == NameEdit) {
-        auto dc = reinterpret_cast<HDC>(wParam);
-        SetTextColor(dc, NameEditColor);
-        SetBkColor(dc, GetSysColor(COLOR_WINDOW));
-        return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
-      }
-      return DefWindowProcA(Handle_, msg, wParam, lParam);
-
-    case WM_CTLCOLORSTATIC: {
-      auto control = reinterpret_cast<HWND>(lParam);
-      auto dc = reinterpret_cast<HDC>(wParam);
-      if (control == Label11) {
-        SetTextColor(dc, LinkColor());
-        SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
-        return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
-      }
-      if (control == Memo) {  // read-only, yet a text to read: keep the window colour
-        SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
-        SetBkColor(dc, GetSysColor(COLOR_WINDOW));
-        return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
-      }
-      return DefWindowProcA(Handle_, msg, wParam, lParam);
-    }
-
+    case WM_CTLCOLORSTATIC:
+      if (HBRUSH brush = ControlColors(msg, reinterpret_cast<HWND>(lParam), reinterpret_cast<HDC>(wParam)))
+        return reinterpret_cast<LRESULT>(brush);
+      break;
     case WM_ACTIVATE:
-      if (LOWORD(wParam) == WA_INACTIVE) {
-        HWND focus = GetFocus();
-        if (focus && IsChild(Handle_, focus)) Res_->LastFocus = focus;
-      } else {
-        HWND target = Res_->LastFocus && IsWindow(Res_->LastFocus) && IsWindowEnabled(Res_->LastFocus) &&
-                              IsWindowVisible(Res_->LastFocus)
-                          ? Res_->LastFocus
-                          : (IsWindowVisible(MacrosLB) ? MacrosLB : PageControl1);
-        SetFocus(target);
-      }
+      Activated(LOWORD(wParam) != WA_INACTIVE);
       return 0;
-
     case WM_INPUT:
       WmInputMessage(wParam, lParam);
-      return DefWindowProcA(Handle_, msg, wParam, lParam);
-
+      break;  // the system cleans up after the record
     case kHookMessage:
       return WmHookMessage(wParam, lParam);
-
-    case WM_RUNFIRINGS:
+    case kRunFiringsMessage:
       RunFirings();
       return 0;
-
     case kSimConnectMessage:
       SimConnectMessage();
       return 0;
-
-    case WM_SYSCOMMAND:
-      // Minimized: to the notification area; without one, through the window that holds the task
-      // bar button, which hides this one with it.
-      if ((wParam & 0xFFF0) == SC_MINIMIZE && r.ApplicationWindow) {
-        if (!HideToTray()) ShowWindow(r.ApplicationWindow, SW_MINIMIZE);
-        return 0;
-      }
-      return DefWindowProcA(Handle_, msg, wParam, lParam);
-
-    case WM_SIMATTEMPT:
+    case kSimAttemptMessage:
       SimAttemptMessage();
       return 0;
-
+    case WM_SYSCOMMAND:
+      if ((wParam & 0xFFF0) == SC_MINIMIZE && Minimize()) return 0;
+      break;
     case WM_TIMER:
       if (IsSaveTimer(wParam)) {
         SaveTimer();
         return 0;
       }
-      if (!IsSimRetryTimer(wParam)) return DefWindowProcA(Handle_, msg, wParam, lParam);
-      SimRetryTimer();
-      return 0;
-
-    case WM_TRAYICON:
+      if (IsSimRetryTimer(wParam)) {
+        SimRetryTimer();
+        return 0;
+      }
+      break;
+    case kTrayIconMessage:
       TrayIconMessage(lParam);
       return 0;
-
-    case WM_SHOWFROMTRAY:
+    case kShowFromTrayMessage:
       ShowFromTray();
       return 0;
-
     case WM_CLOSE:
       if (FormCloseQuery()) DestroyWindow(Handle_);
       return 0;
-
     case WM_QUERYENDSESSION:
       // The session may end or not: save now, and keep the hook in case it does not.
       SaveConfigQuietly();
       return TRUE;
-
     case WM_DESTROY:
       FormDestroy();
       PostQuitMessage(0);
       return 0;
-
     default:
       if (msg == TaskbarCreatedMessage()) {
         TaskbarCreated();
         return 0;
       }
-      return DefWindowProcA(Handle_, msg, wParam, lParam);
+      break;
   }
+  return DefWindowProcA(Handle_, msg, wParam, lParam);
+}
+
+void TTavrelForm::DpiChanged(UINT dpi, const RECT& suggested) {
+  FormResources& r = *Res_;
+  const int old = static_cast<int>(r.Dpi), now = static_cast<int>(dpi);
+  r.Dpi = dpi;
+  r.Panel1Width = MulDiv(r.Panel1Width, now, old);
+  r.Splash = {MulDiv(r.Splash.Left, now, old), MulDiv(r.Splash.Top, now, old), MulDiv(r.Splash.Width, now, old),
+              MulDiv(r.Splash.Height, now, old)};
+  const auto name = static_cast<int>(SendMessageA(ListView1, LVM_GETCOLUMNWIDTH, 0, 0));
+  SendMessageA(ListView1, LVM_SETCOLUMNWIDTH, 0, MulDiv(name, now, old));
+  RenewFonts(*this, r);
+  CreateToolBarImages(*this, r);
+  SetWindowPos(Handle_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+               suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  LayoutForm(*this, r);
+  InvalidateRect(Handle_, nullptr, TRUE);
+}
+
+void TTavrelForm::Command(int id, int code, HWND control) {
+  if (const std::optional<ToolAction> action = ToolActionOf(id)) {
+    // An accelerator's command comes with code 1 and no control.
+    const bool fromShortcut = code == 1 && control == nullptr;
+    if (!ToolActionRuns(*action, ActionEnabled(id), fromShortcut, IsWindowVisible(TabSheet[1]) != FALSE)) return;
+    switch (*action) {
+      case ToolAction::StartEvent: StartEventExecute(); break;
+      case ToolAction::Exit: SendMessageA(Handle_, WM_CLOSE, 0, 0); break;
+      case ToolAction::NewMacro: NewMacroActionExecute(); break;
+      case ToolAction::DeleteMacro: DeleteMacroActionExecute(); break;
+    }
+    return;
+  }
+  switch (id) {
+    case IDC_MACROSLB: if (code == LBN_SELCHANGE) MacrosLBClick(); break;
+    case IDC_NAMEEDIT: if (code == EN_CHANGE) NameEditChange(); break;
+    case IDC_SEQUENCEEDIT: if (code == EN_CHANGE) SequenceEditChange(); break;
+    case IDC_SIMCONNECTCB:
+      if (code == CBN_SELCHANGE) SimconnectCBChange();
+      if (code == CBN_EDITCHANGE) SimconnectCBEditChange();
+      break;
+    case IDC_SIMEVENTDATAEDIT: if (code == EN_CHANGE) SimEventDataEditChange(); break;
+    case IDC_KEYBOARDRB:
+    case IDC_SIMCONNECTRB:
+      if (code == BN_CLICKED) {
+        const ActionRadios now{SendMessageA(KeyboardRB, BM_GETCHECK, 0, 0) == BST_CHECKED,
+                               SendMessageA(SimConnectRB, BM_GETCHECK, 0, 0) == BST_CHECKED};
+        const ActionRadios chosen = ClickActionRadio(now, id == IDC_SIMCONNECTRB);
+        SendMessageA(KeyboardRB, BM_SETCHECK, chosen.Keyboard ? BST_CHECKED : BST_UNCHECKED, 0);
+        SendMessageA(SimConnectRB, BM_SETCHECK, chosen.Simulator ? BST_CHECKED : BST_UNCHECKED, 0);
+        KeyboardRBClick();
+      }
+      break;
+    case IDC_SETBUTTON: if (code == BN_CLICKED) SetButtonClick(); break;
+    case IDC_SPLASHPANEL: if (code == STN_CLICKED) SplashPanelClick(); break;
+    case IDC_LABEL11: if (code == STN_CLICKED) Label11Click(); break;
+    case IDC_STARTWITHWINDOWS: if (code == BN_CLICKED) StartWithWindowsCBClick(); break;
+    case IDC_STARTMINIMIZED: if (code == BN_CLICKED) StartMinimizedCBClick(); break;
+    default: break;
+  }
+}
+
+std::optional<LRESULT> TTavrelForm::Notify(NMHDR& hdr) {
+  if (hdr.hwndFrom == PageControl1 && hdr.code == static_cast<UINT>(TCN_SELCHANGE)) {
+    ShowTabPage(*this, *Res_);
+    PageControl1Change();
+    return 0;
+  }
+  if (hdr.hwndFrom == ListView1 && hdr.code == static_cast<UINT>(LVN_ENDLABELEDITA)) {
+    const auto& info = reinterpret_cast<NMLVDISPINFOA&>(hdr);
+    if (!info.item.pszText) return FALSE;  // cancelled
+    std::string text = info.item.pszText;
+    ListView1Edited(info.item.iItem, text);
+    // The handler may have refused the name: show whatever it left.
+    LVITEMA item{};
+    item.iSubItem = 0;
+    item.pszText = text.data();
+    SendMessageA(ListView1, LVM_SETITEMTEXTA, static_cast<WPARAM>(info.item.iItem), reinterpret_cast<LPARAM>(&item));
+    return FALSE;
+  }
+  if (GetParent(hdr.hwndFrom) == ListView1) {
+    const auto& header = reinterpret_cast<NMHEADERA&>(hdr);
+    switch (hdr.code) {
+      case HDN_ITEMCHANGINGA:
+      case HDN_ITEMCHANGINGW:
+      case HDN_TRACKA:
+      case HDN_TRACKW:
+        // TRUE refuses a width of the Name column outside its limits.
+        return header.iItem == 0 && header.pitem && (header.pitem->mask & HDI_WIDTH) &&
+               !NameColumnWidthAllowed(header.pitem->cxy, static_cast<int>(Res_->Dpi));
+      case HDN_ITEMCHANGEDA:
+      case HDN_ITEMCHANGEDW:
+      case HDN_ENDTRACKA:
+      case HDN_ENDTRACKW:
+        if (header.iItem == 0) PostMessageA(Handle_, kColumnsResizedMessage, 0, 0);
+        return 0;
+      default:
+        break;
+    }
+  }
+  if (hdr.code == static_cast<UINT>(TBN_GETINFOTIPA)) {
+    auto& tip = reinterpret_cast<NMTBGETINFOTIPA&>(hdr);
+    if (tip.iItem == IDA_FILEEXIT) CopyTip(&tip, "Exit");
+    return 0;
+  }
+  if (hdr.code == static_cast<UINT>(TTN_GETDISPINFOA) && hdr.idFrom == IDA_FILEEXIT) {
+    auto& info = reinterpret_cast<NMTTDISPINFOA&>(hdr);
+    info.lpszText = const_cast<char*>("Exit");
+    return 0;
+  }
+  return std::nullopt;
+}
+
+HBRUSH TTavrelForm::ControlColors(UINT msg, HWND control, HDC dc) {
+  // Disabled and read-only edits ask with WM_CTLCOLORSTATIC: the name field then keeps the
+  // system's disabled look.
+  if (msg == WM_CTLCOLOREDIT && control == NameEdit) {
+    SetTextColor(dc, NameEditColor);
+    SetBkColor(dc, GetSysColor(COLOR_WINDOW));
+    return GetSysColorBrush(COLOR_WINDOW);
+  }
+  if (msg != WM_CTLCOLORSTATIC) return nullptr;
+  if (control == Label11) {
+    SetTextColor(dc, LinkColor());
+    SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+    return GetSysColorBrush(COLOR_BTNFACE);
+  }
+  if (control == Memo) {  // read-only, yet a text to read: keep the window colour
+    SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+    SetBkColor(dc, GetSysColor(COLOR_WINDOW));
+    return GetSysColorBrush(COLOR_WINDOW);
+  }
+  return nullptr;
+}
+
+void TTavrelForm::Activated(bool active) {
+  HWND& last = Res_->LastFocus;
+  if (!active) {
+    HWND focus = GetFocus();
+    if (focus && IsChild(Handle_, focus)) last = focus;
+    return;
+  }
+  const bool lastUsable = last && IsWindow(last) && IsWindowEnabled(last) && IsWindowVisible(last);
+  SetFocus(lastUsable ? last : (IsWindowVisible(MacrosLB) ? MacrosLB : PageControl1));
+}
+
+bool TTavrelForm::Minimize() {
+  // To the notification area; without one, through the window that holds the task bar button,
+  // which hides this one with it.
+  HWND application = Res_->ApplicationWindow;
+  if (!application) return false;
+  if (!HideToTray()) ShowWindow(application, SW_MINIMIZE);
+  return true;
 }
 
 void TTavrelForm::FormCreate() {

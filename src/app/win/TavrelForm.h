@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,10 +18,13 @@
 #include "model/KeyboardMacro.h"
 #include "simapi/SimTypes.h"
 
-constexpr UINT WM_RUNFIRINGS = WM_APP + 3;     // posted after a trigger was swallowed
-constexpr UINT WM_SIMATTEMPT = WM_APP + 5;     // posted when an attempt to connect has returned
-constexpr UINT WM_TRAYICON = WM_APP + 20;      // the notification-area icon was clicked
-constexpr UINT WM_SHOWFROMTRAY = WM_APP + 21;  // a second start asks the running window to show
+// The window's own messages. WM_APP + 1 is the splitter's (Panels.h); the hook library's and the
+// simulator library's are defined with their interfaces.
+constexpr UINT kColumnsResizedMessage = WM_APP + 2;  // posted when a keyboard list column was resized
+constexpr UINT kRunFiringsMessage = WM_APP + 3;      // posted after a trigger was swallowed
+constexpr UINT kSimAttemptMessage = WM_APP + 5;      // posted when an attempt to connect has returned
+constexpr UINT kTrayIconMessage = WM_APP + 20;       // the notification-area icon was clicked
+constexpr UINT kShowFromTrayMessage = WM_APP + 21;   // a second start asks the running window to show
 
 class TTavrelForm;
 
@@ -205,8 +209,18 @@ class TTavrelForm {
  private:
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
   LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam);
+  // Routes each message to its handler below (or to the handlers named in the sections above).
   LRESULT Dispatch(UINT msg, WPARAM wParam, LPARAM lParam);
   void CreateControls();
+  void DpiChanged(UINT dpi, const RECT& suggested);
+  void Command(int id, int code, HWND control);
+  // The answer to a notification, or none for the default handling.
+  std::optional<LRESULT> Notify(NMHDR& hdr);
+  // The colours of the controls that do not keep the system's; null for the others.
+  HBRUSH ControlColors(UINT msg, HWND control, HDC dc);
+  void Activated(bool active);
+  // False when the system's own minimizing is to run.
+  bool Minimize();
 
   std::vector<std::string> Args_;
   HWND Handle_ = nullptr;

@@ -13,7 +13,6 @@ namespace {
 
 constexpr UINT_PTR kSaveTimer = 0x5A7E;
 // Status bar panel 3 carries nothing else.
-constexpr int kSavePanel = 3;
 
 void ArmTimer(HWND window, const SaveSchedule& saves) {
   const UINT wait = std::max<UINT>(saves.WaitMs(GetTickCount()), USER_TIMER_MINIMUM);
@@ -40,11 +39,11 @@ void TTavrelForm::SaveTimer() {
   if (!outcome.ReportFailure.empty()) {
     const std::string text = WideToAnsiText(Utf8ToWide(outcome.ReportFailure));
     LogDebug(text);
-    SetStatusText(kSavePanel, text);
+    SetStatusText(kPanelSave, text);
   }
   if (outcome.Recovered) {
     LogDebug("config saved again");
-    SetStatusText(kSavePanel, "");
+    SetStatusText(kPanelSave, "");
   }
   if (r.Saves.Pending()) ArmTimer(Handle_, r.Saves);
 }

@@ -138,7 +138,7 @@ void TTavrelForm::SaveConfigQuietly() {
   try {
     SaveConfig();
     // What was waiting for the background save is on the disk now.
-    if (Res_->Saves.SavedElsewhere()) SetStatusText(3, "");
+    if (Res_->Saves.SavedElsewhere()) SetStatusText(kPanelSave, "");
   } catch (const std::exception& e) {
     LogDebug(ForDisplay(e.what()));
   }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 
+#include "app/Shell.h"
 #include "input/KeyboardRegistry.h"
 #include "keytrap/Keytrap.h"
 #include "input/Routing.h"
@@ -83,13 +84,8 @@ void TTavrelForm::InstallHook() {
   if (Core_.HookSet) return;
   Core_.HookSet = Hook_.Start(Handle_, kHookMessage);
   UpdateHookKeys();
-  if (Core_.HookSet) {
-    LogDebug(kLogHookSet);
-    SetStatusText(1, "Keyb hook OK");
-  } else {
-    LogDebug(kLogHookNotSet);
-    SetStatusText(1, "Keyb hook ERR");
-  }
+  LogDebug(Core_.HookSet ? kLogHookSet : kLogHookNotSet);
+  SetStatusText(kPanelHook, HookStatusText(Core_.HookSet));
 }
 
 TKeyboardMacro* FormRouterView::SelectedMacro() { return Form_.SelectedMacro(); }
@@ -121,7 +117,7 @@ void TTavrelForm::WmInputMessage(WPARAM, LPARAM lParam) {
 LRESULT TTavrelForm::WmHookMessage(WPARAM wParam, LPARAM lParam) {
   if (!Core_.WmHookMessage(static_cast<int32_t>(wParam), static_cast<uint32_t>(lParam))) return 0;
   // The answer goes back first; the macro runs once the program that typed the key has it.
-  if (Core_.HasFirings()) PostMessageA(Handle_, WM_RUNFIRINGS, 0, 0);
+  if (Core_.HasFirings()) PostMessageA(Handle_, kRunFiringsMessage, 0, 0);
   return -1;
 }
 

@@ -353,39 +353,33 @@ void ShowTabPage(TTavrelForm& f, FormResources& r) {
 }
 
 void FitKeyboardColumns(TTavrelForm& f, FormResources& r) {
-  auto name = static_cast<int>(SendMessageA(f.ListView1, LVM_GETCOLUMNWIDTH, 0, 0));
-  int wanted = std::clamp(name, r.Scale(50), r.Scale(400));
-  if (wanted != name) SendMessageA(f.ListView1, LVM_SETCOLUMNWIDTH, 0, wanted);
   RECT client;
   GetClientRect(f.ListView1, &client);
-  int rest = std::max(r.Scale(20), static_cast<int>(client.right) - wanted);
-  if (SendMessageA(f.ListView1, LVM_GETCOLUMNWIDTH, 1, 0) != rest) SendMessageA(f.ListView1, LVM_SETCOLUMNWIDTH, 1, rest);
+  const auto name = static_cast<int>(SendMessageA(f.ListView1, LVM_GETCOLUMNWIDTH, 0, 0));
+  const KeyboardColumns fitted = FitKeyboardColumnWidths(name, client.right, static_cast<int>(r.Dpi));
+  if (fitted.Name != name) SendMessageA(f.ListView1, LVM_SETCOLUMNWIDTH, 0, fitted.Name);
+  if (SendMessageA(f.ListView1, LVM_GETCOLUMNWIDTH, 1, 0) != fitted.SystemId)
+    SendMessageA(f.ListView1, LVM_SETCOLUMNWIDTH, 1, fitted.SystemId);
 }
 
 void FitStatusPanels(TTavrelForm& f, FormResources& r) {
-  // Every text a panel can show, so that its width does not change with the state it shows.
-  static const std::vector<std::string> kPanelTexts[4] = {
-      {kSimTextNotConnected, kSimTextConnected, kSimTextOpened, kSimTextQuit, kSimTextNotAvailable},
-      {"Keyb hook OK", "Keyb hook ERR"},
-      {kSimLibraryLoaded, kSimLibraryNotFound},
-      {},
-  };
   auto font = reinterpret_cast<HFONT>(SendMessageA(f.StatusBar, WM_GETFONT, 0, 0));
   int borders[3] = {};
   SendMessageA(f.StatusBar, SB_GETBORDERS, 0, reinterpret_cast<LPARAM>(borders));
   // The panel's edges and the space the bar leaves around its text.
   const int margin = 2 * borders[0] + borders[2] + r.Scale(8);
-  int edges[4];
+  int edges[kStatusPanelCount];
   int right = 0;
-  for (int i = 0; i < 4; ++i) {
-    std::vector<std::string> texts = kPanelTexts[i];
+  for (int i = 0; i < kStatusPanelCount; ++i) {
+    // Every text the panel can show, so that its width does not change with the state it shows.
+    std::vector<std::string> texts = StatusPanelTexts(static_cast<StatusPanel>(i));
     texts.push_back(f.StatusText(i));  // whatever it shows now, too
     int width = r.Scale(150);
     for (const std::string& text : texts) width = std::max<int>(width, TextSize(f.StatusBar, text, font).cx + margin);
     right += width;
     edges[i] = right;
   }
-  SendMessageA(f.StatusBar, SB_SETPARTS, 4, reinterpret_cast<LPARAM>(edges));
+  SendMessageA(f.StatusBar, SB_SETPARTS, kStatusPanelCount, reinterpret_cast<LPARAM>(edges));
 }
 
 void LayoutForm(TTavrelForm& f, FormResources& r) {

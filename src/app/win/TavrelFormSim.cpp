@@ -5,6 +5,7 @@
 
 #include "ControlIds.h"
 #include "TavrelForm.h"
+#include "app/Shell.h"
 #include "sim/SimSession.h"
 #include "sim/win/SimConnectBinding.h"
 
@@ -16,7 +17,7 @@ constexpr UINT kSimRetryTickMs = 1000;  // the session decides when a retry is d
 class FormSimSink final : public SimSessionSink {
  public:
   explicit FormSimSink(TTavrelForm& form) : Form_(form) {}
-  void SetSimStatus(const std::string& text) override { Form_.SetStatusText(0, text); }
+  void SetSimStatus(const std::string& text) override { Form_.SetStatusText(kPanelSimulator, text); }
   void SetStartEventEnabled(bool enabled) override { Form_.SetActionEnabled(IDA_STARTEVENT, enabled); }
   void LogDebug(const std::string& text) override { Form_.LogDebug(text); }
 
@@ -50,7 +51,7 @@ DWORD WINAPI RunSimAttempt(void* param) {
     attempt->Done = true;
     attempt->Result = result;
     attempt->Handle = handle;
-    const bool handedOver = !attempt->Abandoned && PostMessageA(attempt->Window, WM_SIMATTEMPT, 0, 0);
+    const bool handedOver = !attempt->Abandoned && PostMessageA(attempt->Window, kSimAttemptMessage, 0, 0);
     if (!handedOver && SimSucceeded(result) && handle != nullptr && attempt->Sim.Close) {
       attempt->Sim.Close(handle);
       attempt->Handle = nullptr;
@@ -78,13 +79,13 @@ void TTavrelForm::SimStartupCheck() {
     Core_.SimAvailable = true;
     SimLink_ = std::make_shared<SimLink>(*this);
     Core_.AttachSimulator(*LoadedSimFunctions(), SimLink_->Sink);
-    SetStatusText(0, kSimTextNotConnected);
-    SetStatusText(2, kSimLibraryLoaded);
+    SetStatusText(kPanelSimulator, kSimTextNotConnected);
+    SetStatusText(kPanelLibrary, kSimLibraryLoaded);
     StartEventExecute();
     SetTimer(Handle_, kSimRetryTimer, kSimRetryTickMs, nullptr);
   } else {
-    SetStatusText(2, kSimLibraryNotFound);
-    SetStatusText(0, kSimTextNotAvailable);
+    SetStatusText(kPanelLibrary, kSimLibraryNotFound);
+    SetStatusText(kPanelSimulator, kSimTextNotAvailable);
     SetActionEnabled(IDA_STARTEVENT, false);
     Core_.SimAvailable = false;
     Core_.SimConnected = false;

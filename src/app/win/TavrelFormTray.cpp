@@ -102,7 +102,7 @@ bool TTavrelForm::AddTrayIcon() {
   }
   NOTIFYICONDATAA data = IconData(Handle_);
   data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
-  data.uCallbackMessage = WM_TRAYICON;
+  data.uCallbackMessage = kTrayIconMessage;
   data.hIcon = r.TrayIcon ? r.TrayIcon : LoadIconA(nullptr, MAKEINTRESOURCEA(32512));  // IDI_APPLICATION
   lstrcpynA(data.szTip, "Tavrel", sizeof data.szTip);
   r.TrayIconShown = ShellNotifyIcon(NIM_ADD, &data) != FALSE;

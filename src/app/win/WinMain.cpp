@@ -56,7 +56,7 @@ class SingleInstance {
         GetWindowThreadProcessId(running, &processId);
         AllowSetForegroundWindow(processId);
         DWORD_PTR ignored = 0;
-        SendMessageTimeoutA(running, WM_SHOWFROMTRAY, 0, 0, SMTO_ABORTIFHUNG, 2000, &ignored);
+        SendMessageTimeoutA(running, kShowFromTrayMessage, 0, 0, SMTO_ABORTIFHUNG, 2000, &ignored);
         SetForegroundWindow(running);
         return;
       }
