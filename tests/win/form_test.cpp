@@ -272,7 +272,15 @@ TEST_F(FormTest, DebugArgumentShowsTheLogWhichKeepsTheLast501Lines) {
 
   // Long lines wrap in the memo; trimming still counts the log's own lines.
   std::string padding(300, 'x');
-  for (int i = 0; i < 600; ++i) f.LogDebug("line " + std::to_string(i) + (i % 7 == 0 ? padding : ""));
+  size_t most = 0;
+  for (int i = 0; i < 600; ++i) {
+    f.LogDebug("line " + std::to_string(i) + (i % 7 == 0 ? padding : ""));
+    const std::string shown = Text(f.Memo);
+    size_t held = 1;
+    for (size_t at = shown.find("\r\n"); at != std::string::npos; at = shown.find("\r\n", at + 2)) ++held;
+    most = std::max(most, held);
+  }
+  EXPECT_EQ(most, 501u) << "the log grew past its limit, or never reached it";
   f.LogDebug("");
   std::string text = Text(f.Memo);
   std::vector<std::string> lines;
@@ -344,12 +352,12 @@ TEST_F(FormTest, NewEditAndDeleteWriteStraightThroughToTheMacro) {
   SendMessageA(f.SimConnectRB, BM_CLICK, 0, 0);
   EXPECT_EQ(m.Action, maSimEvent);
   EXPECT_EQ(SendMessageA(f.KeyboardRB, BM_GETCHECK, 0, 0), BST_UNCHECKED);
-  if (SendMessageA(f.SimconnectCB, CB_GETCOUNT, 0, 0) > 1) {
-    SendMessageA(f.SimconnectCB, CB_SETCURSEL, 1, 0);
-    Notify(f.SimconnectCB, CBN_SELCHANGE);
-    EXPECT_EQ(m.SCEvent, ComboText(f.SimconnectCB, 1));
-    EXPECT_FALSE(m.SCEvent.empty());
-  }
+  // The catalogue fills the list: an empty entry, then the events.
+  ASSERT_GT(SendMessageA(f.SimconnectCB, CB_GETCOUNT, 0, 0), 1);
+  SendMessageA(f.SimconnectCB, CB_SETCURSEL, 1, 0);
+  Notify(f.SimconnectCB, CBN_SELCHANGE);
+  EXPECT_EQ(m.SCEvent, ComboText(f.SimconnectCB, 1));
+  EXPECT_FALSE(m.SCEvent.empty());
   SendMessageA(f.SimconnectCB, CB_SETCURSEL, 0, 0);
   Notify(f.SimconnectCB, CBN_SELCHANGE);
   EXPECT_EQ(m.SCEvent, "");
@@ -426,15 +434,17 @@ TEST_F(FormTest, ShowingAMacroNeverChangesIt) {
   EXPECT_EQ(Text(f.EditKeyboardName), "Desk");
   EXPECT_EQ(Text(f.EditScanCode).rfind("116  (", 0), 0u);
 
-  if (!names.empty()) {
-    std::string lower = names.front();
-    for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    m->SCEvent = lower;
-    f.ShowSelectedMacro();
-    auto shown = SendMessageA(f.SimconnectCB, CB_GETCURSEL, 0, 0);
-    EXPECT_EQ(ComboText(f.SimconnectCB, static_cast<int>(shown)), names.front());
-    EXPECT_EQ(m->SCEvent, lower);
-  }
+  // A name in other letter case selects its catalogue entry, and the macro keeps it as written.
+  ASSERT_FALSE(names.empty());
+  std::string lower = names.front();
+  for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  ASSERT_NE(lower, names.front());
+  m->SCEvent = lower;
+  f.ShowSelectedMacro();
+  auto shown = SendMessageA(f.SimconnectCB, CB_GETCURSEL, 0, 0);
+  ASSERT_NE(shown, CB_ERR);
+  EXPECT_EQ(ComboText(f.SimconnectCB, static_cast<int>(shown)), names.front());
+  EXPECT_EQ(m->SCEvent, lower);
 
   // The sequence radio switches the action; the simulator radio stays out of reach.
   SendMessageA(f.KeyboardRB, BM_CLICK, 0, 0);
