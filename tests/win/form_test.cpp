@@ -17,8 +17,13 @@
 #include "app/win/TavrelForm.h"
 #include "app/Shell.h"
 #include "sim/SimEvents.h"
+#include "support/WinTest.h"
 
 namespace {
+
+using wintest::FileExists;
+using wintest::ProgramFolder;
+using wintest::PumpMessages;
 
 std::string Text(HWND window) {
   int n = GetWindowTextLengthA(window);
@@ -60,26 +65,10 @@ std::vector<std::string> TabCaptions(HWND tab) {
   return out;
 }
 
-void Pump() {
-  MSG msg;
-  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    if (msg.message == WM_QUIT) continue;
-    TranslateMessage(&msg);
-    DispatchMessageA(&msg);
-  }
-}
-
 // What a control tells its parent when the user changes it.
 void Notify(HWND control, int code) {
   SendMessageA(GetParent(control), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(control), code),
                reinterpret_cast<LPARAM>(control));
-}
-
-std::string ExeFolder() {
-  char path[MAX_PATH] = {};
-  GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string s = path;
-  return s.substr(0, s.find_last_of("\\/") + 1);
 }
 
 BOOL CALLBACK FindOwnMessageBox(HWND w, LPARAM p) {
@@ -112,8 +101,6 @@ std::string StaticTexts(HWND box) {
   EnumChildWindows(box, AppendStaticText, reinterpret_cast<LPARAM>(&texts));
   return texts;
 }
-
-bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 std::string FileText(const std::string& path) {
   std::string bytes;
@@ -153,7 +140,7 @@ class BoxAnswerer {
       seen_.push_back(Text(box) + "|" + StaticTexts(box));
       if (before_) before_(n);
       PostMessageA(box, WM_COMMAND, buttons_[std::min(n, buttons_.size() - 1)], 0);
-      for (int i = 0; i < 1000 && IsWindow(box); ++i) Sleep(10);  // gone before the next one is looked for
+      wintest::WaitWithoutPumping([box] { return !IsWindow(box); });  // gone before the next one is looked for
     }
   }
   std::vector<int> buttons_;
@@ -169,15 +156,15 @@ class FormTest : public ::testing::Test {
  protected:
   void TearDown() override {
     form_.reset();
-    Pump();
+    PumpMessages();
     DeleteFileA(Ini().c_str());
     RemoveDirectoryA(Ini().c_str());
-    if (Exists(Saved())) MoveFileA(Saved().c_str(), Ini().c_str());
+    if (FileExists(Saved())) MoveFileA(Saved().c_str(), Ini().c_str());
   }
 
   // `ini`: the content of a configuration file beside the program, if any.
   TTavrelForm& Open(std::vector<std::string> args, const std::string* ini = nullptr) {
-    if (Exists(Ini())) MoveFileA(Ini().c_str(), Saved().c_str());
+    if (FileExists(Ini())) MoveFileA(Ini().c_str(), Saved().c_str());
     if (ini) {
       FILE* f = std::fopen(Ini().c_str(), "wb");
       std::fwrite(ini->data(), 1, ini->size(), f);
@@ -186,14 +173,14 @@ class FormTest : public ::testing::Test {
     form_ = std::make_unique<TTavrelForm>(std::move(args));
     TavrelForm = form_.get();
     EXPECT_TRUE(form_->Create(GetModuleHandleA(nullptr), SW_SHOWNOACTIVATE));
-    Pump();
+    PumpMessages();
     return *form_;
   }
 
   int Scale(int v) const { return MulDiv(v, static_cast<int>(GetDpiForWindow(form_->Handle())), 96); }
 
-  static std::string Ini() { return ExeFolder() + "tavrel.ini"; }
-  static std::string Saved() { return ExeFolder() + "tavrel.ini.form-test"; }
+  static std::string Ini() { return ProgramFolder() + "tavrel.ini"; }
+  static std::string Saved() { return ProgramFolder() + "tavrel.ini.form-test"; }
 
   std::unique_ptr<TTavrelForm> form_;
 };
@@ -485,7 +472,7 @@ TEST_F(FormTest, DraggingTheNameColumnStaysWithinItsLimits) {
     SendMessageA(header, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM((width + target) / 2, 5));
     SendMessageA(header, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(target, 5));
     SendMessageA(header, WM_LBUTTONUP, 0, MAKELPARAM(target, 5));
-    Pump();
+    PumpMessages();
     auto name = SendMessageA(f.ListView1, LVM_GETCOLUMNWIDTH, 0, 0);
     EXPECT_NE(name, width) << "the drag did nothing";
     EXPECT_GE(name, Scale(50)) << target;
