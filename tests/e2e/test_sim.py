@@ -54,7 +54,10 @@ def test_refused_mapping_passes_its_id_on(ctx):
 def test_started_without_simulator_connects_on_the_button(ctx):
     stub = StubLog(ctx)
     app = ctx.start_tavrel(ini=FLAPS, simconnect="simstub", env=stub.env)
-    failed = lambda: stub.lines().count("OPEN-END fail")  # noqa: E731
+
+    def failed():
+        return stub.lines().count("OPEN-END fail")
+
     wait_until(lambda: failed() >= 1, what="the attempt to connect at start-up to fail")
     assert app.status(0) == "Not Connected"
     assert app.status(2) == "SimConnect.dll Loaded"
