@@ -80,9 +80,11 @@ set(CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} -I${CMAKE_BINARY_DIR}/generated -I${CMAKE_
 add_subdirectory(${TAVREL_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 file(GLOB TAVREL_WIN_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/win/*.cpp)
 if(TAVREL_WIN_TESTS)
-  add_executable(win_tests ${TAVREL_WIN_TESTS} ${TAVREL_SIM_ASSEMBLY_RC})
+  # tests/support: what the Windows tests share (waiting, processes, windows of their own).
+  file(GLOB TAVREL_WIN_TEST_SUPPORT CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
+  add_executable(win_tests ${TAVREL_WIN_TESTS} ${TAVREL_WIN_TEST_SUPPORT} ${TAVREL_SIM_ASSEMBLY_RC})
   target_link_libraries(win_tests PRIVATE tavrel_app_win shell32 GTest::gmock GTest::gtest_main)
-  target_include_directories(win_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/win)
+  target_include_directories(win_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/win ${CMAKE_SOURCE_DIR}/tests)
   target_compile_options(win_tests PRIVATE ${TAVREL_WARNINGS})
   # Run through Wine (the emulator above) from the build folder, where the hook library and the
   # test peers are: source scripts/wine-env.sh and pick a prefix first (see the README).

@@ -2,8 +2,8 @@
 # The reliability suite, long form (the test command runs the quick form of its first part):
 #   firings  tests/e2e/test_reliability.py with 1,000 macro firings in a row, 10 rounds of the
 #            error box while bound keys arrive, and 50 kills during a save;
-#   hook     scripts/reliability-hook.sh: the hook with the answering program stopped, continued
-#            and killed; the desktop must keep typing within a bounded delay;
+#   hook     the end-to-end test of the hook with a stand-in for its program stopped, continued
+#            and killed (tests/e2e/test_hook.py, also in the test command): no key may be lost;
 #   fuzz     scripts/fuzz.sh 600: each fuzzer for 10 minutes.
 # Usage: scripts/reliability.sh [firings|hook|fuzz]...   (default: all three; x64 only)
 # Environment: TAVREL_RELIABILITY_FIRINGS (1000), TAVREL_RELIABILITY_BOX_ROUNDS (10),
@@ -43,7 +43,8 @@ fi
 
 if wants hook; then
   echo "=== the hook with its program stopped, continued and killed ==="
-  scripts/reliability-hook.sh "$build" 2>&1 | tee "$logs/hook.txt"
+  python3 tests/e2e/run.py --arch x64 --build "$build" -k test_hook.test_the_hook_lets_every_key_through 2>&1 |
+    tee "$logs/hook.txt"
   [ "${PIPESTATUS[0]}" -eq 0 ] || failed+=(hook)
   "$(dirname "$WINE")/wineserver" -k 2>/dev/null || true
 fi
@@ -63,7 +64,7 @@ if wants firings; then
 fi
 if wants hook; then
   echo "hook ($build):"
-  sed 's/^/  /' "$logs/hook.txt"
+  grep -E '^  hook: ' "$logs/hook.txt" | sed 's/^  hook: /  /' || echo "  (none: see the output above)"
 fi
 if wants fuzz; then
   echo "fuzzing:"

@@ -13,14 +13,12 @@ static_assert(TableIsSorted(), "LookupKeyName's binary search needs KeyNameTable
 
 }  // namespace
 
-int FindKeyName(std::string_view name, int* probes) {
+int FindKeyName(std::string_view name) {
   int low = 0;
   int high = static_cast<int>(KeyNameTable.size()) - 1;
-  int count = 0;
   int found = -1;
   while (low <= high) {
     const int middle = (low + high) / 2;
-    ++count;
     const int order = CompareKeyNames(name, KeyNameTable[middle].KeyName);
     if (order == 0) {
       found = middle;
@@ -31,7 +29,6 @@ int FindKeyName(std::string_view name, int* probes) {
     else
       low = middle + 1;
   }
-  if (probes) *probes = count;
   return found;
 }
 

@@ -33,9 +33,8 @@ constexpr int CompareKeyNames(std::string_view a, std::string_view b) {
   return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
-// Index of the entry named exactly `name`, or -1. `probes`, when given, receives the number of
-// entries compared.
-int FindKeyName(std::string_view name, int* probes = nullptr);
+// Index of the entry named exactly `name`, or -1.
+int FindKeyName(std::string_view name);
 
 // The entry's virtual key (high byte 0), or 0xFFFF for a name the language does not know.
 uint16_t LookupKeyName(std::string_view name);

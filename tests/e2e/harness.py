@@ -249,6 +249,31 @@ class Simulator:
         wait_until(lambda: self.proc.poll() is not None, what="the stand-in simulator to quit")
 
 
+class HookHost:
+    """tools/hookhost (built as hookhost.exe beside Tavrel.exe): a stand-in for the program that
+    sets the Keytrap.dll hook for a window of its own, is asked about every key and swallows one.
+    Its log: READY <process id> once the hook is set, HOOK <vk> for each question."""
+
+    def __init__(self, ctx, swallow_vk):
+        fd, self.path = tempfile.mkstemp(prefix="hookhost-", suffix=".txt", dir=ctx.workdir)
+        os.close(fd)
+        os.unlink(self.path)
+        self.proc = ctx.spawn([os.path.join(ctx.build, "hookhost.exe"), to_windows_path(self.path), str(swallow_vk)])
+        wait_until(lambda: any(line.startswith("READY ") for line in self.lines()), timeout=60,
+                   what="the hook host to set the hook")
+
+    def lines(self):
+        try:
+            with open(self.path, encoding="latin-1") as f:
+                return [line.rstrip("\r\n") for line in f]
+        except FileNotFoundError:
+            return []
+
+    def questions(self, vk):
+        """How often the hook has asked about the virtual key `vk`."""
+        return self.lines().count(f"HOOK {vk}")
+
+
 class Context:
     def __init__(self, arch, build, wine, env, workdir):
         self.arch = arch
@@ -281,6 +306,9 @@ class Context:
 
     def start_target(self):
         return KeyTarget(self)
+
+    def start_hook_host(self, swallow_vk):
+        return HookHost(self, swallow_vk)
 
     def xdotool(self, *args):
         return subprocess.run(["xdotool", *args], env=self.env, capture_output=True, text=True,

@@ -1,5 +1,6 @@
 """The hook library with the real program: a stopped Tavrel holds up no key that is not bound and
-a bound key only for the hook's bound; a second start leaves one window.
+a bound key only for the hook's bound; a second start leaves one window. And with a stand-in for
+the program that is asked about every key: stopped, continued and killed, it loses no key.
 
 The delays are printed, not checked: a machine under load may take longer, and a timing check
 that fails on a slow machine is a flaky test. What is checked is that the keys arrive.
@@ -74,3 +75,80 @@ def test_a_second_start_shows_the_running_window_and_ends(ctx):
     target = ctx.start_target()
     ctx.key("F5")
     target.wait_chars("ab")
+
+
+A, Z = 65, 90
+
+
+def test_the_hook_lets_every_key_through_while_its_program_is_stopped_continued_and_killed(ctx):
+    """The hook library with a stand-in for the program (tools/hookhost: asked about every key,
+    swallows Z). Stopped, the program holds up keys at most for the hook's bound and then not at
+    all; continued, it is asked again and swallows again; killed, it holds up nothing."""
+    host = ctx.start_hook_host(Z)
+    target = ctx.start_target()  # after the hook is set: it reaches the processes started after it
+    figures = []
+
+    def press(key, vk):
+        """Types one key; the seconds until the target has its key-down."""
+        before = target.keydowns().count(vk)
+        start = time.monotonic()
+        ctx.key(key)
+        wait_until(lambda: target.keydowns().count(vk) > before, timeout=30, interval=0.005,
+                   what=f"key {key} at the target")
+        return time.monotonic() - start
+
+    def burst(count):
+        """Types `count` a's with no pause; the seconds until the last one arrived."""
+        before = target.keydowns().count(A)
+        start = time.monotonic()
+        ctx.key(*["a"] * count, delay_ms=0)
+        wait_until(lambda: target.keydowns().count(A) >= before + count, timeout=60, interval=0.005,
+                   what=f"{count} keys typed in a row")
+        return time.monotonic() - start
+
+    def z_swallowed():
+        asked, passed = host.questions(Z), target.keydowns().count(Z)
+        ctx.key("z")
+        wait_until(lambda: host.questions(Z) > asked, what="the host to be asked about Z")
+        press("a", A)  # typed after Z: once it has arrived, Z would have too
+        return target.keydowns().count(Z) == passed
+
+    figures.append(f"host answering: key a after {press('a', A) * 1000:.0f} ms")
+    assert z_swallowed(), "Z reached the target while the host swallows it"
+    with_hook = burst(100)
+    figures.append(f"host answering: 100 keys typed in {with_hook * 1000:.0f} ms")
+
+    os.kill(host.proc.pid, signal.SIGSTOP)
+    try:
+        # Each key arrives: the first after the hook's bound, the others unasked.
+        delays = [press(key, vk) for key, vk in (("b", 66), ("c", 67), ("d", 68), ("z", Z))]
+        figures.append("host stopped: keys b, c, d, z after " + ", ".join(f"{d * 1000:.0f}" for d in delays) + " ms")
+    finally:
+        os.kill(host.proc.pid, signal.SIGCONT)
+
+    # Continued, the host is asked again once it has answered a few probes in a row; until then
+    # the keys pass unasked, and each still arrives.
+    continued = time.monotonic()
+    asked = host.questions(70)
+    presses = 0
+
+    def asked_again():
+        nonlocal presses
+        press("f", 70)
+        presses += 1
+        return host.questions(70) > asked
+
+    wait_until(asked_again, timeout=30, interval=0.2, what="the hook to ask the continued host again")
+    figures.append(f"host continued: asked again at key {presses},"
+                   f" {(time.monotonic() - continued) * 1000:.0f} ms after it went on")
+    assert z_swallowed(), "Z passed after the host went on"
+
+    os.kill(host.proc.pid, signal.SIGKILL)
+    wait_until(lambda: host.proc.poll() is not None, what="the killed host to be gone")
+    delays = [press(key, vk) for key, vk in (("g", 71), ("h", 72), ("z", Z))]
+    figures.append("host killed: keys g, h, z after " + ", ".join(f"{d * 1000:.0f}" for d in delays) + " ms")
+    without_hook = burst(100)
+    figures.append(f"host killed: 100 keys typed in {without_hook * 1000:.0f} ms; per-key cost with the hook"
+                   f" / without: {with_hook / without_hook:.2f}")
+    for line in figures:
+        print(f"  hook: {line}")

@@ -4,7 +4,7 @@ import os
 import shutil
 import tempfile
 
-from harness import to_windows_path, wait_until
+from harness import TestFailure, to_windows_path, wait_until
 from ids import IDA_STARTEVENT, IDC_MACROSLB, IDC_SIMCONNECTCB, IDC_SIMEVENTDATAEDIT
 from wine_keyboard import ini_with_macros
 
@@ -52,12 +52,23 @@ def test_refused_mapping_passes_its_id_on(ctx):
 
 
 def test_started_without_simulator_connects_on_the_button(ctx):
-    app = ctx.start_tavrel(ini=FLAPS, simconnect="simstub")
+    stub = StubLog(ctx)
+    app = ctx.start_tavrel(ini=FLAPS, simconnect="simstub", env=stub.env)
+
+    def failed():
+        return stub.lines().count("OPEN-END fail")
+
+    wait_until(lambda: failed() >= 1, what="the attempt to connect at start-up to fail")
     assert app.status(0) == "Not Connected"
     assert app.status(2) == "SimConnect.dll Loaded"
     assert app.ask(f"toolenabled {IDA_STARTEVENT}") == "1"
-    app.ask(f"tool {IDA_STARTEVENT}")  # no simulator yet: nothing changes, nothing is shown
+    # No simulator yet: the click's attempt fails, and that changes nothing and shows nothing.
+    before = failed()
+    app.ask(f"tool {IDA_STARTEVENT}")
+    wait_until(lambda: failed() > before, what="the attempt after the click to fail")
     assert app.status(0) == "Not Connected"
+    assert not box_shown(app)
+    assert app.ask(f"toolenabled {IDA_STARTEVENT}") == "1"
     ctx.start_simulator()
     app.ask(f"tool {IDA_STARTEVENT}")
     app.wait(lambda: app.status(0) in ("Connected", "Opened"), what="the connection")
@@ -91,6 +102,14 @@ def test_library_in_the_current_directory_is_not_loaded(ctx):
     shutil.copy(os.path.join(ctx.build, "simstub", "SimConnect.dll"), cwd)
     app = ctx.start_tavrel(cwd=cwd)
     assert app.status(2) == "SimConnect.dll NOT FOUND"
+
+
+def box_shown(app):
+    try:
+        app.ask("msgbox")
+        return True
+    except TestFailure:
+        return False
 
 
 class StubLog:

@@ -40,10 +40,9 @@ using keytrap::AfterAsk;
 using keytrap::AfterProbe;
 using keytrap::BreakerState;
 using keytrap::BreakerStep;
-using keytrap::BreakerTiming;
+using keytrap::kProbeIntervalMs;
+using keytrap::kProbesToClose;
 using keytrap::NextStep;
-
-constexpr BreakerTiming kTiming{250, 3};
 
 // Types a key every `everyMs` for `forMs` against a window whose answers `answers(now)` decides,
 // the way the hook library drives the breaker, and counts what the keys cost.
@@ -54,11 +53,11 @@ Typing Type(BreakerState& s, uint32_t start, uint32_t forMs, uint32_t everyMs,
             const std::function<bool(uint32_t)>& answers) {
   Typing t;
   for (uint32_t now = start; now - start < forMs; now += everyMs) {
-    BreakerStep step = NextStep(s, kTiming, now);
+    BreakerStep step = NextStep(s, now);
     if (step == BreakerStep::Probe) {
       ++t.Probes;
-      s = AfterProbe(s, kTiming, answers(now), now);
-      step = NextStep(s, kTiming, now);
+      s = AfterProbe(s, answers(now), now);
+      step = NextStep(s, now);
     }
     if (step == BreakerStep::Ask) {
       ++t.Asked;
@@ -77,13 +76,14 @@ TEST(Breaker, AHungWindowCostsOneTimeoutAndThenOnlyProbes) {
   const Typing t = Type(s, 1000, 10000, 50, [](uint32_t) { return false; });
   EXPECT_EQ(t.Asked, 1);
   EXPECT_EQ(t.TimedOut, 1);
-  EXPECT_EQ(t.Probes, 10000 / 250 - 1) << "one probe per interval, none more";
+  EXPECT_EQ(t.Probes, 10000 / kProbeIntervalMs - 1) << "one probe per interval, none more";
   EXPECT_TRUE(s.Open);
 }
 
 TEST(Breaker, AWindowThatAnswersNowAndThenIsNotAskedAgain) {
-  // Hung except for a moment every second: each of those moments answers one probe, never three
+  // Hung except for a moment every second: each of those moments answers one probe, never enough
   // in a row, so no key waits for it once the breaker is open.
+  static_assert(kProbesToClose > 1 && kProbeIntervalMs > 100, "a 100 ms moment would answer every probe needed");
   BreakerState s{};
   const Typing t = Type(s, 0, 20000, 50, [](uint32_t now) { return now % 1000 < 100; });
   EXPECT_EQ(t.TimedOut, 1);
@@ -93,21 +93,21 @@ TEST(Breaker, AWindowThatAnswersNowAndThenIsNotAskedAgain) {
 TEST(Breaker, AskingResumesAfterEnoughAnsweredProbesInARow) {
   BreakerState s{};
   s = AfterAsk(s, /*timedOut=*/true, 5000);
-  ASSERT_EQ(NextStep(s, kTiming, 5249), BreakerStep::Pass);
-  uint32_t now = 5250;
-  for (uint32_t i = 1; i < kTiming.ProbesToClose; ++i, now += 250) {
-    ASSERT_EQ(NextStep(s, kTiming, now), BreakerStep::Probe) << i;
-    s = AfterProbe(s, kTiming, true, now);
-    EXPECT_EQ(NextStep(s, kTiming, now + 1), BreakerStep::Pass) << "still counting after " << i;
+  ASSERT_EQ(NextStep(s, 5000 + kProbeIntervalMs - 1), BreakerStep::Pass);
+  uint32_t now = 5000 + kProbeIntervalMs;
+  for (uint32_t i = 1; i < kProbesToClose; ++i, now += kProbeIntervalMs) {
+    ASSERT_EQ(NextStep(s, now), BreakerStep::Probe) << i;
+    s = AfterProbe(s, true, now);
+    EXPECT_EQ(NextStep(s, now + 1), BreakerStep::Pass) << "still counting after " << i;
   }
   // A failed probe starts the count again.
-  s = AfterProbe(s, kTiming, false, now);
-  for (uint32_t i = 0; i < kTiming.ProbesToClose; ++i) {
-    now += 250;
-    ASSERT_EQ(NextStep(s, kTiming, now), BreakerStep::Probe);
-    s = AfterProbe(s, kTiming, true, now);
+  s = AfterProbe(s, false, now);
+  for (uint32_t i = 0; i < kProbesToClose; ++i) {
+    now += kProbeIntervalMs;
+    ASSERT_EQ(NextStep(s, now), BreakerStep::Probe);
+    s = AfterProbe(s, true, now);
   }
-  EXPECT_EQ(NextStep(s, kTiming, now), BreakerStep::Ask);
+  EXPECT_EQ(NextStep(s, now), BreakerStep::Ask);
   EXPECT_EQ(s.GoodProbes, 0u);
 }
 
@@ -117,21 +117,21 @@ TEST(Breaker, WindowThatRecoversIsAskedAgainWithinAFewIntervals) {
   ASSERT_EQ(hung.TimedOut, 1);
   const Typing healthy = Type(s, 3000, 3000, 50, [](uint32_t) { return true; });
   EXPECT_FALSE(s.Open);
-  EXPECT_EQ(healthy.Probes, static_cast<int>(kTiming.ProbesToClose));
-  EXPECT_LE(healthy.Passed, static_cast<int>(kTiming.ProbesToClose * 250 / 50));
+  EXPECT_EQ(healthy.Probes, static_cast<int>(kProbesToClose));
+  EXPECT_LE(healthy.Passed, static_cast<int>(kProbesToClose * kProbeIntervalMs / 50));
 }
 
 TEST(Breaker, OnlyATimeoutOpensIt) {
   // A refused or failed send (lower integrity, window gone) says nothing about the window.
   const BreakerState s = AfterAsk(BreakerState{}, /*timedOut=*/false, 123);
-  EXPECT_EQ(NextStep(s, kTiming, 124), BreakerStep::Ask);
+  EXPECT_EQ(NextStep(s, 124), BreakerStep::Ask);
 }
 
 TEST(Breaker, ProbeIntervalHoldsAcrossTheWrapOfTheTickCount) {
   const uint32_t trip = 0xFFFFFF00u;
   const BreakerState s = AfterAsk(BreakerState{}, true, trip);
-  EXPECT_EQ(NextStep(s, kTiming, trip + 249), BreakerStep::Pass);  // wraps past zero
-  EXPECT_EQ(NextStep(s, kTiming, trip + 250), BreakerStep::Probe);
+  EXPECT_EQ(NextStep(s, trip + kProbeIntervalMs - 1), BreakerStep::Pass);  // wraps past zero
+  EXPECT_EQ(NextStep(s, trip + kProbeIntervalMs), BreakerStep::Probe);
 }
 
 }  // namespace

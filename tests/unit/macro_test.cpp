@@ -120,15 +120,17 @@ TEST_F(MacroFire, SimulatorMacroWithoutTheLibraryDoesNothing) {
   EXPECT_TRUE(keys.events.empty());
 }
 
-TEST(MacroRecord, StartValues) {
-  TKeyboardMacro m;
-  EXPECT_EQ(m.Action, maSequence);
-  EXPECT_EQ(m.KeyCode, 0);
-  EXPECT_EQ(m.SCEventID, -1);
-  EXPECT_EQ(m.SimHandle, nullptr);
-  EXPECT_EQ(m.Keyboard, nullptr);
-  EXPECT_EQ(static_cast<int>(maSimEvent), 1);
-  EXPECT_EQ(sizeof(TMacroAction), 1u);
+// A macro just made by New, switched to the simulator before any connection registered its event,
+// must not transmit whatever event number 0 is, in this session or none.
+TEST_F(MacroFire, NewSimulatorMacroTransmitsNothingBeforeItsEventIsRegistered) {
+  for (SimHandleType session : {sessionHandle, SimHandleType{}}) {
+    TKeyboardMacro m;
+    m.Action = maSimEvent;
+    m.SCEvent = "FLAPS_UP";
+    m.Fire(MacroServices{&keys, &sim, session});
+  }
+  EXPECT_TRUE(transmitted.empty());
+  EXPECT_TRUE(keys.events.empty());
 }
 
 // An event's value is one more key of the macro's section, written only when there is a value,

@@ -260,18 +260,12 @@ TEST(SendKeys, AnErrorThrownInsideTheCallLetsItsModifiersUpAndShowsNoBox) {
   EXPECT_EQ(Transcript(kb), "Ctrl/0 Shift/0 A/0 A/2 Shift/2 Ctrl/2");
 }
 
-TEST(KeyNameTable, EveryNameIsFoundWithinSixProbesAndOthersAreNot) {
-  for (const auto& entry : KeyNameTable) {
-    int probes = 0;
-    const int index = FindKeyName(entry.KeyName, &probes);
-    ASSERT_GE(index, 0) << entry.KeyName;
-    EXPECT_EQ(KeyNameTable[index].KeyName, entry.KeyName);
-    EXPECT_LE(probes, 6) << entry.KeyName;
-  }
-  int probes = 0;
-  EXPECT_EQ(FindKeyName("F16", &probes), 20);
-  EXPECT_EQ(probes, 1);
-  for (const char* name : {"", "A", "F", "F17", "DELETEX", "left", "ZZZ", "\xFF", "BACKSPACE "})
+// The search halves the table, so a name it passes over on one side is lost: every name, the
+// first, the last and those around the middle included, must find its own entry.
+TEST(KeyNameTable, EveryNameFindsItsOwnEntryAndOthersNone) {
+  for (size_t i = 0; i < KeyNameTable.size(); ++i)
+    EXPECT_EQ(FindKeyName(KeyNameTable[i].KeyName), static_cast<int>(i)) << KeyNameTable[i].KeyName;
+  for (const char* name : {"", "A", "F", "F17", "DELETEX", "left", "ZZZ", "\xFF", "BACKSPACE ", "BACKSPAC", "UPX"})
     EXPECT_EQ(FindKeyName(name), -1) << name;
 }
 

@@ -64,14 +64,11 @@ TEST(Shell, SplashCoversSmallWindowsAndInsetsLargerOnes) {
   }
 }
 
-TEST(Shell, LogTrimsToFiveHundredBeforeEachAppend) {
-  EXPECT_EQ(LogLinesToDrop(0), 0u);
-  EXPECT_EQ(LogLinesToDrop(500), 0u);
-  EXPECT_EQ(LogLinesToDrop(501), 1u);
-  // Simulate 600 appends: the log never exceeds 501 lines and ends with the last 501.
-  std::size_t lines = 0;
-  for (int i = 0; i < 600; ++i) lines = lines - LogLinesToDrop(lines) + 1;
-  EXPECT_EQ(lines, 501u);
+// The window shows what the log holds (the Debug log test under Wine: 501 lines, the newest kept).
+TEST(Shell, LogDropsTheOldestLinesBeyondFiveHundredBeforeEachAppend) {
+  struct Case { std::size_t held, dropped; };
+  const Case cases[] = {{0, 0}, {1, 0}, {499, 0}, {500, 0}, {501, 1}, {502, 2}, {1000, 500}};
+  for (const auto& c : cases) EXPECT_EQ(LogLinesToDrop(c.held), c.dropped) << c.held << " lines held";
 }
 
 TEST(Shell, TheWindowOpensInTheWorkArea) {

@@ -18,8 +18,13 @@
 #include "app/win/TavrelForm.h"
 #include "app/Shell.h"
 #include "sim/SimEvents.h"
+#include "support/WinTest.h"
 
 namespace {
+
+using wintest::FileExists;
+using wintest::ProgramFolder;
+using wintest::PumpMessages;
 
 std::string Text(HWND window) {
   int n = GetWindowTextLengthA(window);
@@ -61,26 +66,10 @@ std::vector<std::string> TabCaptions(HWND tab) {
   return out;
 }
 
-void Pump() {
-  MSG msg;
-  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    if (msg.message == WM_QUIT) continue;
-    TranslateMessage(&msg);
-    DispatchMessageA(&msg);
-  }
-}
-
 // What a control tells its parent when the user changes it.
 void Notify(HWND control, int code) {
   SendMessageA(GetParent(control), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(control), code),
                reinterpret_cast<LPARAM>(control));
-}
-
-std::string ExeFolder() {
-  char path[MAX_PATH] = {};
-  GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string s = path;
-  return s.substr(0, s.find_last_of("\\/") + 1);
 }
 
 BOOL CALLBACK FindOwnMessageBox(HWND w, LPARAM p) {
@@ -113,8 +102,6 @@ std::string StaticTexts(HWND box) {
   EnumChildWindows(box, AppendStaticText, reinterpret_cast<LPARAM>(&texts));
   return texts;
 }
-
-bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 std::string FileText(const std::string& path) {
   std::string bytes;
@@ -154,7 +141,7 @@ class BoxAnswerer {
       seen_.push_back(Text(box) + "|" + StaticTexts(box));
       if (before_) before_(n);
       PostMessageA(box, WM_COMMAND, buttons_[std::min(n, buttons_.size() - 1)], 0);
-      for (int i = 0; i < 1000 && IsWindow(box); ++i) Sleep(10);  // gone before the next one is looked for
+      wintest::WaitWithoutPumping([box] { return !IsWindow(box); });  // gone before the next one is looked for
     }
   }
   std::vector<int> buttons_;
@@ -170,15 +157,15 @@ class FormTest : public ::testing::Test {
  protected:
   void TearDown() override {
     form_.reset();
-    Pump();
+    PumpMessages();
     DeleteFileA(Ini().c_str());
     RemoveDirectoryA(Ini().c_str());
-    if (Exists(Saved())) MoveFileA(Saved().c_str(), Ini().c_str());
+    if (FileExists(Saved())) MoveFileA(Saved().c_str(), Ini().c_str());
   }
 
   // `ini`: the content of a configuration file beside the program, if any.
   TTavrelForm& Open(std::vector<std::string> args, const std::string* ini = nullptr) {
-    if (Exists(Ini())) MoveFileA(Ini().c_str(), Saved().c_str());
+    if (FileExists(Ini())) MoveFileA(Ini().c_str(), Saved().c_str());
     if (ini) {
       FILE* f = std::fopen(Ini().c_str(), "wb");
       std::fwrite(ini->data(), 1, ini->size(), f);
@@ -187,14 +174,14 @@ class FormTest : public ::testing::Test {
     form_ = std::make_unique<TTavrelForm>(std::move(args));
     TavrelForm = form_.get();
     EXPECT_TRUE(form_->Create(GetModuleHandleA(nullptr), SW_SHOWNOACTIVATE));
-    Pump();
+    PumpMessages();
     return *form_;
   }
 
   int Scale(int v) const { return MulDiv(v, static_cast<int>(GetDpiForWindow(form_->Handle())), 96); }
 
-  static std::string Ini() { return ExeFolder() + "tavrel.ini"; }
-  static std::string Saved() { return ExeFolder() + "tavrel.ini.form-test"; }
+  static std::string Ini() { return ProgramFolder() + "tavrel.ini"; }
+  static std::string Saved() { return ProgramFolder() + "tavrel.ini.form-test"; }
 
   std::unique_ptr<TTavrelForm> form_;
 };
@@ -273,7 +260,15 @@ TEST_F(FormTest, DebugArgumentShowsTheLogWhichKeepsTheLast501Lines) {
 
   // Long lines wrap in the memo; trimming still counts the log's own lines.
   std::string padding(300, 'x');
-  for (int i = 0; i < 600; ++i) f.LogDebug("line " + std::to_string(i) + (i % 7 == 0 ? padding : ""));
+  size_t most = 0;
+  for (int i = 0; i < 600; ++i) {
+    f.LogDebug("line " + std::to_string(i) + (i % 7 == 0 ? padding : ""));
+    const std::string shown = Text(f.Memo);
+    size_t held = 1;
+    for (size_t at = shown.find("\r\n"); at != std::string::npos; at = shown.find("\r\n", at + 2)) ++held;
+    most = std::max(most, held);
+  }
+  EXPECT_EQ(most, 501u) << "the log grew past its limit, or never reached it";
   f.LogDebug("");
   std::string text = Text(f.Memo);
   std::vector<std::string> lines;
@@ -345,12 +340,12 @@ TEST_F(FormTest, NewEditAndDeleteWriteStraightThroughToTheMacro) {
   SendMessageA(f.SimConnectRB, BM_CLICK, 0, 0);
   EXPECT_EQ(m.Action, maSimEvent);
   EXPECT_EQ(SendMessageA(f.KeyboardRB, BM_GETCHECK, 0, 0), BST_UNCHECKED);
-  if (SendMessageA(f.SimconnectCB, CB_GETCOUNT, 0, 0) > 1) {
-    SendMessageA(f.SimconnectCB, CB_SETCURSEL, 1, 0);
-    Notify(f.SimconnectCB, CBN_SELCHANGE);
-    EXPECT_EQ(m.SCEvent, ComboText(f.SimconnectCB, 1));
-    EXPECT_FALSE(m.SCEvent.empty());
-  }
+  // The catalogue fills the list: an empty entry, then the events.
+  ASSERT_GT(SendMessageA(f.SimconnectCB, CB_GETCOUNT, 0, 0), 1);
+  SendMessageA(f.SimconnectCB, CB_SETCURSEL, 1, 0);
+  Notify(f.SimconnectCB, CBN_SELCHANGE);
+  EXPECT_EQ(m.SCEvent, ComboText(f.SimconnectCB, 1));
+  EXPECT_FALSE(m.SCEvent.empty());
   SendMessageA(f.SimconnectCB, CB_SETCURSEL, 0, 0);
   Notify(f.SimconnectCB, CBN_SELCHANGE);
   EXPECT_EQ(m.SCEvent, "");
@@ -427,15 +422,17 @@ TEST_F(FormTest, ShowingAMacroNeverChangesIt) {
   EXPECT_EQ(Text(f.EditKeyboardName), "Desk");
   EXPECT_EQ(Text(f.EditScanCode).rfind("116  (", 0), 0u);
 
-  if (!names.empty()) {
-    std::string lower = names.front();
-    for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    m->SCEvent = lower;
-    f.ShowSelectedMacro();
-    auto shown = SendMessageA(f.SimconnectCB, CB_GETCURSEL, 0, 0);
-    EXPECT_EQ(ComboText(f.SimconnectCB, static_cast<int>(shown)), names.front());
-    EXPECT_EQ(m->SCEvent, lower);
-  }
+  // A name in other letter case selects its catalogue entry, and the macro keeps it as written.
+  ASSERT_FALSE(names.empty());
+  std::string lower = names.front();
+  for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  ASSERT_NE(lower, names.front());
+  m->SCEvent = lower;
+  f.ShowSelectedMacro();
+  auto shown = SendMessageA(f.SimconnectCB, CB_GETCURSEL, 0, 0);
+  ASSERT_NE(shown, CB_ERR);
+  EXPECT_EQ(ComboText(f.SimconnectCB, static_cast<int>(shown)), names.front());
+  EXPECT_EQ(m->SCEvent, lower);
 
   // The sequence radio switches the action; the simulator radio stays out of reach.
   SendMessageA(f.KeyboardRB, BM_CLICK, 0, 0);
@@ -476,7 +473,7 @@ TEST_F(FormTest, DraggingTheNameColumnStaysWithinItsLimits) {
     SendMessageA(header, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM((width + target) / 2, 5));
     SendMessageA(header, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(target, 5));
     SendMessageA(header, WM_LBUTTONUP, 0, MAKELPARAM(target, 5));
-    Pump();
+    PumpMessages();
     auto name = SendMessageA(f.ListView1, LVM_GETCOLUMNWIDTH, 0, 0);
     EXPECT_NE(name, width) << "the drag did nothing";
     EXPECT_GE(name, Scale(50)) << target;

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <initializer_list>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -18,27 +19,19 @@
 #include "app/win/HookThread.h"
 #include "keytrap/Keytrap.h"
 #include "keytrap/KeytrapShared.h"
+#include "support/WinTest.h"
 
 namespace {
 
 
-void PumpMessages() {
-  MSG msg;
-  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
-}
-
-// Polls with a generous bound while handling this thread's messages, so the hook's notifications
-// to the arbiter window (which lives on this thread) are answered meanwhile.
-template <class Pred>
-bool WaitFor(Pred done, DWORD boundMs = 15000) {
-  const ULONGLONG deadline = GetTickCount64() + boundMs;
-  while (!done()) {
-    if (GetTickCount64() > deadline) return false;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-    PumpMessages();
-  }
-  return true;
-}
+// WaitFor handles this thread's messages while it waits, so the hook's notifications to the
+// arbiter window (which lives on this thread) are answered meanwhile; WaitWithoutPumping leaves
+// them unanswered.
+using wintest::ProgramFolder;
+using wintest::TestProcess;
+using wintest::TestWindow;
+using wintest::WaitFor;
+using wintest::WaitWithoutPumping;
 
 // A focused window on its own thread that records the key messages it gets: "DOWN 65", "UP 65".
 class TargetWindow {
@@ -71,12 +64,11 @@ class TargetWindow {
   }
 
  private:
-  static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    auto* self = reinterpret_cast<TargetWindow*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
-    if (self && (msg == WM_KEYDOWN || msg == WM_KEYUP || msg == WM_SYSKEYDOWN || msg == WM_SYSKEYUP)) {
+  std::optional<LRESULT> Handle(HWND hwnd, UINT msg, WPARAM wParam) {
+    if (msg == WM_KEYDOWN || msg == WM_KEYUP || msg == WM_SYSKEYDOWN || msg == WM_SYSKEYUP) {
       const bool up = msg == WM_KEYUP || msg == WM_SYSKEYUP;
-      std::lock_guard<std::mutex> lock(self->mutex_);
-      self->keys_.push_back(std::string(up ? "UP " : "DOWN ") + std::to_string(wParam));
+      std::lock_guard<std::mutex> lock(mutex_);
+      keys_.push_back(std::string(up ? "UP " : "DOWN ") + std::to_string(wParam));
       return 0;
     }
     if (msg == WM_CLOSE) {
@@ -84,18 +76,13 @@ class TargetWindow {
       return 0;
     }
     if (msg == WM_DESTROY) PostQuitMessage(0);
-    return DefWindowProcA(hwnd, msg, wParam, lParam);
+    return std::nullopt;
   }
   void Run() {
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = Proc;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.lpszClassName = "KeytrapTestTarget";
-    RegisterClassA(&wc);
-    HWND hwnd = CreateWindowExA(0, wc.lpszClassName, "target", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 50, 50, 300, 200,
-                                nullptr, nullptr, wc.hInstance, nullptr);
+    TestWindow window([this](HWND hwnd, UINT msg, WPARAM wParam, LPARAM) { return Handle(hwnd, msg, wParam); },
+                      "target", WS_OVERLAPPEDWINDOW | WS_VISIBLE, RECT{50, 50, 350, 250});
+    HWND hwnd = window.Handle();
     if (hwnd) {
-      SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
       SetForegroundWindow(hwnd);
       SetFocus(hwnd);
     }
@@ -118,33 +105,20 @@ class TargetWindow {
 
 // The window the hook asks: records every notification and answers -1 for the keys in Swallow.
 struct Arbiter {
-  HWND hwnd = nullptr;
   std::set<WPARAM> Swallow;
   std::vector<std::pair<WPARAM, LPARAM>> Notes;
+  TestWindow Window{[this](HWND, UINT msg, WPARAM wParam, LPARAM lParam) -> std::optional<LRESULT> {
+                      if (msg != kHookMessage) return std::nullopt;
+                      Notes.emplace_back(wParam, lParam);
+                      return Swallow.count(wParam) ? -1 : 0;
+                    },
+                    "arbiter"};
+  const HWND hwnd = Window.Handle();
 
-  Arbiter() {
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = Proc;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.lpszClassName = "KeytrapTestArbiter";
-    RegisterClassA(&wc);
-    hwnd = CreateWindowExA(0, wc.lpszClassName, "arbiter", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr,
-                           wc.hInstance, nullptr);
-    SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-  }
-  ~Arbiter() { DestroyWindow(hwnd); }
   std::vector<WPARAM> Keys() const {
     std::vector<WPARAM> keys;
     for (const auto& n : Notes) keys.push_back(n.first);
     return keys;
-  }
-  static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    auto* self = reinterpret_cast<Arbiter*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
-    if (self && msg == kHookMessage) {
-      self->Notes.emplace_back(wParam, lParam);
-      return self->Swallow.count(wParam) ? -1 : 0;
-    }
-    return DefWindowProcA(hwnd, msg, wParam, lParam);
   }
 };
 
@@ -382,37 +356,26 @@ TEST_F(Keytrap, SetHookRefusesMessagesBelowThePrivateRange) {
   EXPECT_TRUE(SetHook(arbiter_.hwnd, WM_USER));
 }
 
-// Polls without handling this thread's messages: the arbiter does not answer meanwhile.
-template <class Pred>
-bool WaitWithoutAnswering(Pred done, DWORD boundMs = 15000) {
-  const ULONGLONG deadline = GetTickCount64() + boundMs;
-  while (!done()) {
-    if (GetTickCount64() > deadline) return false;
-    Sleep(10);
-  }
-  return true;
-}
-
 TEST_F(Keytrap, AWindowThatDoesNotAnswerHoldsUpOnlyItsBoundKeysAndIsAskedAgainOnceItAnswers) {
   ASSERT_TRUE(AskAbout(KeySet({'M', VK_F8}), false));
   arbiter_.Swallow = {'M'};
   // The arbiter's thread stops answering from here on.
   Tap('N');
-  EXPECT_TRUE(WaitWithoutAnswering([&] { return target_.Saw("UP 78"); })) << "an unbound key must not wait";
+  EXPECT_TRUE(WaitWithoutPumping([&] { return target_.Saw("UP 78"); })) << "an unbound key must not wait";
   Tap('M');  // asked, no answer: passes once the wait runs out
-  EXPECT_TRUE(WaitWithoutAnswering([&] { return target_.Saw("UP 77"); })) << "a bound key must pass after the bound";
+  EXPECT_TRUE(WaitWithoutPumping([&] { return target_.Saw("UP 77"); })) << "a bound key must pass after the bound";
   Tap('M');  // the breaker is open: passes without a question
-  EXPECT_TRUE(WaitWithoutAnswering([&] { return target_.Keys().size() >= 6; }));
+  EXPECT_TRUE(WaitWithoutPumping([&] { return target_.Keys().size() >= 6; }));
   // Answering again: after a few answered probes the hook asks again, and swallows.
   target_.Clear();
   arbiter_.Notes.clear();
-  bool swallowed = false;
-  for (const ULONGLONG deadline = GetTickCount64() + 15000; !swallowed && GetTickCount64() < deadline;) {
+  const bool swallowed = WaitFor([&] {
     Tap('M');
     Settle();
-    swallowed = !target_.Saw("DOWN 77");
+    const bool passed = target_.Saw("DOWN 77");
     target_.Clear();
-  }
+    return !passed;
+  });
   EXPECT_TRUE(swallowed) << "the hook never asked the window again";
 }
 
@@ -465,30 +428,21 @@ TEST_F(Keytrap, SharedBlocksCarryTheirProtection) {
 
 // Another process that holds the hook keeps it: two owners would ask each other's windows.
 TEST_F(Keytrap, SetHookIsRefusedWhileAnotherRunningProcessHoldsTheHook) {
-  char dir[MAX_PATH];
-  ASSERT_GT(GetCurrentDirectoryA(MAX_PATH, dir), 0u);
-  const std::string log = std::string(dir) + "\\keytrap-hookhost.txt";
+  const std::string log = ProgramFolder() + "keytrap-hookhost.txt";
   DeleteFileA(log.c_str());
-  auto startHost = [&](PROCESS_INFORMATION& pi) {
-    std::string command = "hookhost.exe \"" + log + "\"";
-    STARTUPINFOA si{};
-    si.cb = sizeof si;
-    return CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi) != 0;
-  };
-  // This process holds the hook: the other one cannot take it.
-  PROCESS_INFORMATION first{};
-  ASSERT_TRUE(startHost(first)) << "hookhost.exe beside the test program";
-  ASSERT_EQ(WaitForSingleObject(first.hProcess, 30000), WAIT_OBJECT_0);
-  DWORD code = 0;
-  GetExitCodeProcess(first.hProcess, &code);
-  EXPECT_EQ(code, 3u) << "hookhost set the hook while this process held it";
-  CloseHandle(first.hProcess);
-  CloseHandle(first.hThread);
+  const std::string host = "\"" + ProgramFolder() + "hookhost.exe\" \"" + log + "\"";
+  {
+    // This process holds the hook: the other one cannot take it.
+    TestProcess first(host);
+    ASSERT_TRUE(first.Started()) << "hookhost.exe beside the test program";
+    ASSERT_TRUE(first.WaitExit());
+    EXPECT_EQ(first.ExitCode(), 3u) << "hookhost set the hook while this process held it";
+  }
 
   // Released here, the other process takes it, and then this one cannot.
   ASSERT_TRUE(FreeHook());
-  PROCESS_INFORMATION second{};
-  ASSERT_TRUE(startHost(second));
+  TestProcess second(host);
+  ASSERT_TRUE(second.Started());
   auto hostReady = [&] {
     char line[64] = {};
     FILE* f = std::fopen(log.c_str(), "r");
@@ -499,10 +453,7 @@ TEST_F(Keytrap, SetHookIsRefusedWhileAnotherRunningProcessHoldsTheHook) {
   };
   EXPECT_TRUE(WaitFor(hostReady));
   EXPECT_FALSE(SetHook(arbiter_.hwnd, kHookMessage));
-  TerminateProcess(second.hProcess, 0);
-  WaitForSingleObject(second.hProcess, 30000);
-  CloseHandle(second.hProcess);
-  CloseHandle(second.hThread);
+  second.Kill();
   // A killed owner leaves its window behind in the shared block: it no longer counts.
   EXPECT_TRUE(WaitFor([&] { return SetHook(arbiter_.hwnd, kHookMessage) != FALSE; }));
   DeleteFileA(log.c_str());

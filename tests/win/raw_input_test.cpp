@@ -15,6 +15,7 @@
 #include "input/win/RawInputQueue.h"
 #include "input/win/RawInputRecord.h"
 #include "input/win/Win32RawDevices.h"
+#include "support/WinTest.h"
 
 namespace {
 
@@ -34,30 +35,18 @@ TEST(RawInput, DeviceListGivesTheKeyboardUpperCased) {
 
 struct RawSink {
   static constexpr UINT kSentProbe = WM_APP + 7;
-  HWND hwnd = nullptr;
   std::vector<RawKeyInput> records;
   int sentProbes = 0;  // kSentProbe messages handled
-
-  RawSink() {
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = Proc;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.lpszClassName = "RawInputTestSink";
-    RegisterClassA(&wc);
-    hwnd = CreateWindowExA(0, wc.lpszClassName, "sink", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, wc.hInstance,
-                           nullptr);
-    SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-  }
-  ~RawSink() { DestroyWindow(hwnd); }
-  static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    auto* self = reinterpret_cast<RawSink*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
-    if (self && msg == kSentProbe) ++self->sentProbes;
-    if (self && msg == WM_INPUT) {
-      if (std::optional<RawKeyInput> record = ReadRawInput(reinterpret_cast<HRAWINPUT>(lParam)))
-        self->records.push_back(*record);
-    }
-    return DefWindowProcA(hwnd, msg, wParam, lParam);
-  }
+  wintest::TestWindow window{[this](HWND, UINT msg, WPARAM, LPARAM lParam) -> std::optional<LRESULT> {
+                               if (msg == kSentProbe) ++sentProbes;
+                               if (msg == WM_INPUT) {
+                                 if (std::optional<RawKeyInput> record = ReadRawInput(reinterpret_cast<HRAWINPUT>(lParam)))
+                                   records.push_back(*record);
+                               }
+                               return std::nullopt;
+                             },
+                             "sink"};
+  const HWND hwnd = window.Handle();
 };
 
 TEST(RawInput, InjectedKeysArriveWithTheirMessageAndExtraInformation) {
@@ -65,12 +54,7 @@ TEST(RawInput, InjectedKeysArriveWithTheirMessageAndExtraInformation) {
   ASSERT_TRUE(RegisterKeyboardRawInput(sink.hwnd));
   keybd_event('G', static_cast<BYTE>(MapVirtualKeyA('G', 0)), 0, kSyntheticKeyMarker);
   keybd_event('G', static_cast<BYTE>(MapVirtualKeyA('G', 0)), KEYEVENTF_KEYUP, 0);
-  const ULONGLONG deadline = GetTickCount64() + 15000;
-  while (sink.records.size() < 2 && GetTickCount64() < deadline) {
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
-  }
+  wintest::WaitFor([&] { return sink.records.size() >= 2; });
   ASSERT_EQ(sink.records.size(), 2u);
   const RawKeyInput& down = sink.records[0];
   const RawKeyInput& up = sink.records[1];
@@ -94,20 +78,21 @@ TEST(RawInput, TakingWaitingRecordsRunsNoSentMessage) {
   Win32RawInputQueue queue;
   queue.SetWindow(sink.hwnd);
   std::thread sender([&] { SendMessageA(sink.hwnd, RawSink::kSentProbe, 0, 0); });
-  const ULONGLONG deadline = GetTickCount64() + 15000;
-  while (!(HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE) && GetTickCount64() < deadline) Sleep(1);
-  ASSERT_TRUE(HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE) << "the sent message never arrived";
+  // Not pumping: the sent message must stay waiting.
+  ASSERT_TRUE(wintest::WaitWithoutPumping([] { return (HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE) != 0; }))
+      << "the sent message never arrived";
 
   keybd_event('H', static_cast<BYTE>(MapVirtualKeyA('H', 0)), 0, kSyntheticKeyMarker);
   keybd_event('H', static_cast<BYTE>(MapVirtualKeyA('H', 0)), KEYEVENTF_KEYUP, kSyntheticKeyMarker);
   std::vector<RawKeyInput> taken;
-  while (taken.size() < 2 && GetTickCount64() < deadline) {
+  wintest::WaitWithoutPumping([&] {
     queue.WaitForInput(50);
     std::optional<RawKeyInput> record;
     uint32_t time = 0;
     while (queue.TakeWaiting(record, time))
       if (record) taken.push_back(*record);
-  }
+    return taken.size() >= 2;
+  });
   EXPECT_EQ(sink.sentProbes, 0) << "the sent message ran inside the taking of records";
   ASSERT_EQ(taken.size(), 2u);
   EXPECT_EQ(taken[0].VKey, 'H');
@@ -116,12 +101,8 @@ TEST(RawInput, TakingWaitingRecordsRunsNoSentMessage) {
   EXPECT_EQ(RecordScan(taken[0]), MapVirtualKeyA('H', 0));
   EXPECT_TRUE(sink.records.empty());  // taken, not dispatched
 
-  // A normal peek then runs it, and the sender is released.
-  MSG msg;
-  while (sink.sentProbes == 0 && GetTickCount64() < deadline) {
-    PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE);
-    Sleep(1);
-  }
+  // Handling messages as usual then runs it, and the sender is released.
+  wintest::WaitFor([&] { return sink.sentProbes != 0; });
   sender.join();
   EXPECT_EQ(sink.sentProbes, 1);
   RAWINPUTDEVICE off{1, 6, RIDEV_REMOVE, nullptr};

@@ -14,6 +14,7 @@
 #include "sendkeys/KeystrokeSynthesis.h"
 #include "sendkeys/SendKeys.h"
 #include "sendkeys/win/Win32KeyboardApi.h"
+#include "support/WinTest.h"
 
 namespace {
 
@@ -26,14 +27,9 @@ struct ObservedEvent {
   unsigned injected;
 };
 
-std::string ExeDirectory() {
-  char path[MAX_PATH];
-  const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string s(path, n);
-  return s.substr(0, s.find_last_of("\\/") + 1);
-}
-
-bool FileExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+using wintest::FileExists;
+using wintest::ProgramFolder;
+using wintest::TestProcess;
 
 // The real keyboard, except that messages are recorded instead of shown: a modal box would wait
 // for a person.
@@ -63,23 +59,14 @@ class SendKeysUnderWine : public testing::Test {
     DeleteFileA((logPath_ + ".ready").c_str());
     DeleteFileA((logPath_ + ".stop").c_str());
 
-    std::string command = "\"" + ExeDirectory() + "keyobserver.exe\" \"" + logPath_ + "\"";
-    STARTUPINFOA si{};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi{};
-    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return;
-    CloseHandle(pi.hThread);
-    observer_ = pi.hProcess;
-    for (int i = 0; i < 600 && !FileExists(logPath_ + ".ready"); ++i) {
-      if (WaitForSingleObject(observer_, 50) == WAIT_OBJECT_0) break;
-    }
+    observer_ = new TestProcess("\"" + ProgramFolder() + "keyobserver.exe\" \"" + logPath_ + "\"");
+    wintest::WaitWithoutPumping([] { return FileExists(logPath_ + ".ready") || observer_->Exited(); });
   }
 
   static void TearDownTestSuite() {
-    if (!observer_) return;
     if (FILE* stop = std::fopen((logPath_ + ".stop").c_str(), "wb")) std::fclose(stop);
-    if (WaitForSingleObject(observer_, 20000) != WAIT_OBJECT_0) TerminateProcess(observer_, 1);
-    CloseHandle(observer_);
+    observer_->WaitExit();
+    delete observer_;  // killed if the stop file did not end it
     observer_ = nullptr;
     DeleteFileA(logPath_.c_str());
     DeleteFileA((logPath_ + ".ready").c_str());
@@ -87,7 +74,7 @@ class SendKeysUnderWine : public testing::Test {
   }
 
   void SetUp() override {
-    ASSERT_TRUE(observer_ != nullptr) << "keyobserver.exe did not start next to the test program";
+    ASSERT_TRUE(observer_->Started()) << "keyobserver.exe did not start next to the test program";
     ASSERT_TRUE(FileExists(logPath_ + ".ready")) << "keyobserver did not install its hook";
   }
 
@@ -107,26 +94,23 @@ class SendKeysUnderWine : public testing::Test {
   static std::vector<ObservedEvent> CollectUntilSentinel() {
     keybd_event(kSentinelKey, 0, 0, kSentinelExtra);
     keybd_event(kSentinelKey, 0, KEYEVENTF_KEYUP, kSentinelExtra);
-    for (int i = 0; i < 400; ++i) {  // polls for up to 20 s
-      auto events = ReadLog();
-      std::vector<ObservedEvent> since;
-      bool done = false;
+    std::vector<ObservedEvent> since;
+    const bool seen = wintest::WaitFor([&] {
+      const auto events = ReadLog();
+      since.clear();
       for (size_t k = consumed_; k < events.size(); ++k) {
         if (events[k].vk == kSentinelKey && events[k].extra == kSentinelExtra) {
           if (events[k].flags & 2) {
             consumed_ = k + 1;
-            done = true;
-            break;
+            return true;
           }
           continue;
         }
         since.push_back(events[k]);
       }
-      if (done) return since;
-      MSG msg;
-      while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
-      Sleep(50);
-    }
+      return false;
+    });
+    if (seen) return since;
     ADD_FAILURE() << "the observer never saw the sentinel";
     return {};
   }
@@ -156,12 +140,12 @@ class SendKeysUnderWine : public testing::Test {
   }
 
   static std::string logPath_;
-  static HANDLE observer_;
+  static TestProcess* observer_;
   static size_t consumed_;
 };
 
 std::string SendKeysUnderWine::logPath_;
-HANDLE SendKeysUnderWine::observer_ = nullptr;
+TestProcess* SendKeysUnderWine::observer_ = nullptr;
 size_t SendKeysUnderWine::consumed_ = 0;
 
 TEST_F(SendKeysUnderWine, StreamsMatchTheFakeKeyboard) {
@@ -240,23 +224,15 @@ TEST(SendKeysKeyObserver, StopsWhenItsNamedEventIsSignalled) {
   DeleteFileA(ready.c_str());
   HANDLE stop = CreateEventA(nullptr, TRUE, FALSE, eventName.c_str());
   ASSERT_TRUE(stop != nullptr);
-  std::string command = "\"" + ExeDirectory() + "keyobserver.exe\" \"" + log + "\" --ready \"" + ready +
-                        "\" --stop-event " + eventName;
-  STARTUPINFOA si{};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi{};
-  ASSERT_TRUE(CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
-  CloseHandle(pi.hThread);
-  for (int i = 0; i < 400 && !FileExists(ready); ++i) Sleep(50);
-  EXPECT_TRUE(FileExists(ready));
-  SetEvent(stop);
-  const bool stopped = WaitForSingleObject(pi.hProcess, 20000) == WAIT_OBJECT_0;
-  EXPECT_TRUE(stopped);
-  DWORD exitCode = 1;
-  GetExitCodeProcess(pi.hProcess, &exitCode);
-  if (!stopped) TerminateProcess(pi.hProcess, 1);
-  EXPECT_EQ(exitCode, 0u);
-  CloseHandle(pi.hProcess);
+  {
+    TestProcess observer("\"" + ProgramFolder() + "keyobserver.exe\" \"" + log + "\" --ready \"" + ready +
+                         "\" --stop-event " + eventName);
+    ASSERT_TRUE(observer.Started());
+    EXPECT_TRUE(wintest::WaitWithoutPumping([&] { return FileExists(ready); }));
+    SetEvent(stop);
+    EXPECT_TRUE(observer.WaitExit(20000));
+    EXPECT_EQ(observer.ExitCode(), 0u);
+  }
   CloseHandle(stop);
   DeleteFileA(log.c_str());
   DeleteFileA(ready.c_str());

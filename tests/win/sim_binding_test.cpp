@@ -3,41 +3,29 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstring>
 #include <iterator>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "sim/win/SimConnectBinding.h"
+#include "support/WinTest.h"
 
 namespace {
 
-std::string ExeDirectory() {
-  char path[MAX_PATH];
-  DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string s(path, n);
-  return s.substr(0, s.find_last_of("\\/"));
-}
-std::string StubPath() { return ExeDirectory() + "\\simstub\\SimConnect.dll"; }
-std::string IncompleteStubPath() { return ExeDirectory() + "\\simstub-incomplete\\SimConnect.dll"; }
-std::string FakeSimPath() { return ExeDirectory() + "\\tools\\fakesim.exe"; }
+using wintest::ProgramFolder;
+
+std::string StubPath() { return ProgramFolder() + "simstub\\SimConnect.dll"; }
+std::string IncompleteStubPath() { return ProgramFolder() + "simstub-incomplete\\SimConnect.dll"; }
+std::string FakeSimPath() { return ProgramFolder() + "tools\\fakesim.exe"; }
 
 bool Loaded(const std::string& path) { return GetModuleHandleA(path.c_str()) != nullptr; }
 
-// Polls `done` with a generous bound; the machine may be slow, but a lost effect must not hang.
-bool WaitFor(const std::function<bool()>& done, std::chrono::seconds bound = std::chrono::seconds(30)) {
-  const auto deadline = std::chrono::steady_clock::now() + bound;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
-}
+// The notification window below takes its messages itself: waiting must not handle them.
+bool WaitFor(const std::function<bool()>& done) { return wintest::WaitWithoutPumping(done); }
 
 std::vector<std::string> ReadLines(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -101,7 +89,7 @@ TEST_F(SimBinding, ALibraryLackingACalledFunctionCountsAsNotFoundAndIsReleased) 
 
 TEST_F(SimBinding, AFailedLoadEmptiesSlotsAnEarlierLoadFilled) {
   ASSERT_TRUE(LoadSimLibrary(StubPath().c_str()));
-  EXPECT_FALSE(LoadSimLibrary((ExeDirectory() + "\\no-such-folder\\SimConnect.dll").c_str()));
+  EXPECT_FALSE(LoadSimLibrary((ProgramFolder() + "no-such-folder\\SimConnect.dll").c_str()));
   ExpectAllSlotsEmpty();
 }
 
@@ -234,7 +222,7 @@ TEST_F(SimBinding, EachPlaceTriedSaysWhyItFailed) {
 TEST_F(SimBinding, EnsureLoadsOnlyOnce) {
   // The stand-in is found through a user search folder, one of the places the program looks.
   const std::wstring folder = [] {
-    std::string narrow = ExeDirectory() + "\\simstub";
+    std::string narrow = ProgramFolder() + "simstub";
     return std::wstring(narrow.begin(), narrow.end());
   }();
   DLL_DIRECTORY_COOKIE cookie = AddDllDirectory(folder.c_str());
@@ -255,31 +243,17 @@ TEST_F(SimBinding, EnsureLoadsOnlyOnce) {
 
 // --- a whole session against the stand-in simulator ---
 
-class FakeSimProcess {
+// The stand-in simulator, logging to `log` (removed first) and ending when `stopFile` appears.
+class FakeSimProcess : public wintest::TestProcess {
  public:
-  FakeSimProcess(const std::string& log, const std::string& stopFile, const std::string& extra) {
-    DeleteFileA(log.c_str());
-    std::string command = "\"" + FakeSimPath() + "\" --log \"" + log + "\" --stop-file \"" + stopFile + "\" " + extra;
-    STARTUPINFOA si{};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi{};
-    if (CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
-      CloseHandle(pi.hThread);
-      Process_ = pi.hProcess;
-    }
-  }
-  ~FakeSimProcess() {
-    if (Process_ == nullptr) return;
-    if (WaitForSingleObject(Process_, 0) == WAIT_TIMEOUT) TerminateProcess(Process_, 1);
-    CloseHandle(Process_);
-  }
-  FakeSimProcess(const FakeSimProcess&) = delete;
-  FakeSimProcess& operator=(const FakeSimProcess&) = delete;
-  bool Started() const { return Process_ != nullptr; }
-  bool Exited() const { return WaitForSingleObject(Process_, 0) == WAIT_OBJECT_0; }
+  FakeSimProcess(const std::string& log, const std::string& stopFile, const std::string& extra)
+      : TestProcess(Command(log, stopFile, extra)) {}
 
  private:
-  HANDLE Process_ = nullptr;
+  static std::string Command(const std::string& log, const std::string& stopFile, const std::string& extra) {
+    DeleteFileA(log.c_str());
+    return "\"" + FakeSimPath() + "\" --log \"" + log + "\" --stop-file \"" + stopFile + "\" " + extra;
+  }
 };
 
 // What the dispatch callback saw.
