@@ -1,4 +1,19 @@
 # Native Linux build: the portable core, its unit tests (under sanitizers), benchmarks and fuzzers.
+
+# Fuzzers: each tests/fuzz/*_fuzz.cpp, built with clang's libFuzzer. A fuzzing build holds
+# nothing else: the tests and benchmarks have builds of their own.
+if(TAVREL_FUZZ)
+  file(GLOB TAVREL_FUZZERS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/fuzz/*_fuzz.cpp)
+  foreach(src ${TAVREL_FUZZERS})
+    get_filename_component(name ${src} NAME_WE)
+    add_executable(${name} ${src})
+    target_link_libraries(${name} PRIVATE tavrel_app)
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer ${TAVREL_WARNINGS})
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  endforeach()
+  return()
+endif()
+
 add_subdirectory(${TAVREL_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 
 file(GLOB TAVREL_UNIT_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/unit/*.cpp)
@@ -25,14 +40,3 @@ if(benchmark_FOUND)
   endforeach()
 endif()
 
-# Fuzzers: each tests/fuzz/*_fuzz.cpp, built with clang's libFuzzer.
-if(TAVREL_FUZZ)
-  file(GLOB TAVREL_FUZZERS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/fuzz/*_fuzz.cpp)
-  foreach(src ${TAVREL_FUZZERS})
-    get_filename_component(name ${src} NAME_WE)
-    add_executable(${name} ${src})
-    target_link_libraries(${name} PRIVATE tavrel_app)
-    target_compile_options(${name} PRIVATE -fsanitize=fuzzer ${TAVREL_WARNINGS})
-    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
-  endforeach()
-endif()

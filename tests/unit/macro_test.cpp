@@ -127,7 +127,7 @@ TEST_F(MacroFire, NewSimulatorMacroTransmitsNothingBeforeItsEventIsRegistered) {
     TKeyboardMacro m;
     m.Action = maSimEvent;
     m.SCEvent = "FLAPS_UP";
-    m.Fire(MacroServices{&keys, &sim, session});
+    FireMacro(m.Snapshot(), MacroServices{&keys, &sim, session});
   }
   EXPECT_TRUE(transmitted.empty());
   EXPECT_TRUE(keys.events.empty());

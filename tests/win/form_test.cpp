@@ -25,6 +25,7 @@ namespace {
 using wintest::FileExists;
 using wintest::ProgramFolder;
 using wintest::PumpMessages;
+using wintest::WaitFor;
 
 std::string Text(HWND window) {
   int n = GetWindowTextLengthA(window);
@@ -659,16 +660,6 @@ TEST_F(FormTest, AFileThatWasNotReadIsReportedAndKept) {
 
 // --- the notification area, the start options and the saves while the program runs ---
 
-// Dispatches messages until `done` holds or `maxMs` passed; the result of `done` at the end.
-bool PumpUntil(const std::function<bool()>& done, DWORD maxMs = 10000) {
-  const DWORD start = GetTickCount();
-  while (!done() && GetTickCount() - start < maxMs) {
-    Pump();
-    Sleep(10);
-  }
-  return done();
-}
-
 size_t Count(const std::string& text, const std::string& part) {
   size_t n = 0;
   for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
@@ -742,7 +733,7 @@ TEST_F(FormTest, MinimizingHidesWindowAndTaskBarButtonBehindAnIconThatBringsThem
   SendMessageA(window, WM_COMMAND, MAKEWPARAM(IDA_NEWMACRO, BN_CLICKED), 0);
   DeleteFileA(Ini().c_str());
   f.TrayCommand(IDM_TRAY_EXIT);
-  EXPECT_TRUE(PumpUntil([&] { return !IsWindow(window); }));
+  EXPECT_TRUE(WaitFor([&] { return !IsWindow(window); }));
   EXPECT_NE(FileText(Ini()).find("Name=New Macro"), std::string::npos);
   EXPECT_FALSE(ShellHasIcon(window)) << "the icon goes with the window";
 }
@@ -786,7 +777,7 @@ TEST_F(FormTest, StartWithWindowsWritesAndRemovesTheRunValueAndKeepsTheChoice) {
   ClickCheckBox(f.StartWithWindowsCB, true);
   EXPECT_EQ(RunValue(), L"\"" + std::wstring(exe) + L"\" -minimized");
   ClickCheckBox(f.StartMinimizedCB, true);
-  EXPECT_TRUE(PumpUntil([] { return FileText(Ini()).find("[Options]") != std::string::npos; }));
+  EXPECT_TRUE(WaitFor([] { return FileText(Ini()).find("[Options]") != std::string::npos; }));
   EXPECT_NE(FileText(Ini()).find("[Options]\r\nStartWithWindows=1\r\nStartMinimized=1\r\n"), std::string::npos)
       << FileText(Ini());
 
@@ -794,7 +785,7 @@ TEST_F(FormTest, StartWithWindowsWritesAndRemovesTheRunValueAndKeepsTheChoice) {
   EXPECT_EQ(RunValue(), L"<none>");
   ClickCheckBox(f.StartWithWindowsCB, false);  // removing what is not there is no error
   EXPECT_EQ(SendMessageA(f.StartWithWindowsCB, BM_GETCHECK, 0, 0), BST_UNCHECKED);
-  EXPECT_TRUE(PumpUntil([] { return FileText(Ini()).find("StartWithWindows=0") != std::string::npos; }))
+  EXPECT_TRUE(WaitFor([] { return FileText(Ini()).find("StartWithWindows=0") != std::string::npos; }))
       << FileText(Ini());
 
   // A value left by a copy of the program elsewhere is brought up to date at the next start.
@@ -827,7 +818,7 @@ TEST_F(FormTest, EachKindOfChangeIsSavedShortlyWithoutAClose) {
   TTavrelForm& f = Open({}, &ini);
   HWND window = f.Handle();
   auto savedHas = [](const std::string& part) {
-    return PumpUntil([&] { return FileText(Ini()).find(part) != std::string::npos; });
+    return WaitFor([&] { return FileText(Ini()).find(part) != std::string::npos; });
   };
   SendMessageA(window, WM_COMMAND, MAKEWPARAM(IDA_NEWMACRO, BN_CLICKED), 0);
   EXPECT_TRUE(savedHas("[Macro.1]\r\nKeyboard=\r\nName=New Macro\r\n")) << FileText(Ini());
@@ -842,7 +833,7 @@ TEST_F(FormTest, EachKindOfChangeIsSavedShortlyWithoutAClose) {
   Notify(f.SimConnectRB, BN_CLICKED);
   EXPECT_TRUE(savedHas("Action=SIMC")) << FileText(Ini());
   SendMessageA(window, WM_COMMAND, MAKEWPARAM(IDA_DELETEMACRO, BN_CLICKED), 0);
-  EXPECT_TRUE(PumpUntil([] { return FileText(Ini()).find("[Macro.1]") == std::string::npos; })) << FileText(Ini());
+  EXPECT_TRUE(WaitFor([] { return FileText(Ini()).find("[Macro.1]") == std::string::npos; })) << FileText(Ini());
   std::string name = "Desk";
   f.ListView1Edited(0, name);
   EXPECT_TRUE(savedHas("[Keyboard.0]\r\nName=Desk\r\n")) << FileText(Ini());
@@ -855,12 +846,12 @@ TEST_F(FormTest, ABackgroundSaveThatFailsIsReportedOnceAndTakenBackWhenASaveWork
   BoxAnswerer answerer({IDOK});
   const std::string failure = "Unable to write to " + Ini();
   SendMessageA(f.Handle(), WM_COMMAND, MAKEWPARAM(IDA_NEWMACRO, BN_CLICKED), 0);
-  ASSERT_TRUE(PumpUntil([&] { return f.StatusText(3) == failure; })) << f.StatusText(3);
+  ASSERT_TRUE(WaitFor([&] { return f.StatusText(3) == failure; })) << f.StatusText(3);
   // Typing on while the disk still fails: tried again, never reported again, never a box.
   for (const char* text : {"a", "ab", "abc"}) {
     SetWindowTextA(f.NameEdit, text);
     Notify(f.NameEdit, EN_CHANGE);
-    PumpUntil([] { return false; }, 700);
+    WaitFor([] { return false; }, 700);  // the window handles its messages for a while
   }
   EXPECT_EQ(Count(Text(f.Memo), failure), 1u) << Text(f.Memo);
   EXPECT_EQ(answerer.Stop(), std::vector<std::string>{});
@@ -868,8 +859,8 @@ TEST_F(FormTest, ABackgroundSaveThatFailsIsReportedOnceAndTakenBackWhenASaveWork
   ASSERT_TRUE(RemoveDirectoryA(Ini().c_str()));
   SetWindowTextA(f.NameEdit, "abcd");
   Notify(f.NameEdit, EN_CHANGE);
-  EXPECT_TRUE(PumpUntil([] { return FileText(Ini()).find("Name=abcd") != std::string::npos; }));
-  EXPECT_TRUE(PumpUntil([&] { return f.StatusText(3).empty(); }));
+  EXPECT_TRUE(WaitFor([] { return FileText(Ini()).find("Name=abcd") != std::string::npos; }));
+  EXPECT_TRUE(WaitFor([&] { return f.StatusText(3).empty(); }));
 }
 
 }  // namespace
