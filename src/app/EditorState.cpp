@@ -1,5 +1,6 @@
 #include "app/EditorState.h"
 
+#include "model/Keyboard.h"
 #include "model/KeyboardMacro.h"
 
 namespace {
@@ -34,7 +35,7 @@ EditorState ComputeEditorState(const TKeyboardMacro* selected, bool simAvailable
   s.SimConnectRBEnabled = s.SimconnectCBEnabled = s.SimEventDataEnabled = simAvailable;
 
   s.NameText = selected->Name;
-  s.NameRed = selected->Keyboard == nullptr;
+  s.NameRed = selected->Keyboard == nullptr || !selected->Keyboard->Attached;
   s.KeyboardRBChecked = selected->Action == maSequence;
   s.SimConnectRBChecked = selected->Action == maSimEvent;
   s.SequenceText = selected->Sequence;

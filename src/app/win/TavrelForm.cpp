@@ -328,6 +328,8 @@ LRESULT TTavrelForm::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam) {
         SendMessageA(ListView1, LVM_SETITEMTEXTA, static_cast<WPARAM>(info->item.iItem), reinterpret_cast<LPARAM>(&item));
         return FALSE;
       }
+      if (hdr->hwndFrom == ListView1 && hdr->code == static_cast<UINT>(NM_CUSTOMDRAW))
+        return KeyboardListCustomDraw(lParam);
       if (GetParent(hdr->hwndFrom) == ListView1) {
         // Header of the keyboard list: keep "Name" between 50 and 400 and "System ID" filling.
         switch (hdr->code) {
@@ -410,6 +412,10 @@ LRESULT TTavrelForm::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_INPUT:
       WmInputMessage(wParam, lParam);
       return DefWindowProcA(Handle_, msg, wParam, lParam);
+
+    case WM_INPUT_DEVICE_CHANGE:
+      WmInputDeviceChangeMessage(wParam, lParam);
+      return 0;
 
     case WM_HOOKKEY:
       return WmHookMessage(wParam, lParam);
