@@ -1,6 +1,7 @@
 #include "app/EditorState.h"
 
 #include "model/AsciiText.h"
+#include "model/Keyboard.h"
 #include "model/KeyboardMacro.h"
 
 int FindEventItem(const std::vector<std::string>& eventItems, const std::string& name) {
@@ -24,7 +25,7 @@ EditorState ComputeEditorState(const TKeyboardMacro* selected, bool simAvailable
   s.SimConnectRBEnabled = s.SimconnectCBEnabled = s.SimEventDataEnabled = simAvailable;
 
   s.NameText = selected->Name;
-  s.NameRed = selected->Keyboard == nullptr;
+  s.NameRed = selected->Keyboard == nullptr || !selected->Keyboard->Attached;
   s.KeyboardRBChecked = selected->Action == maSequence;
   s.SimConnectRBChecked = selected->Action == maSimEvent;
   s.SequenceText = selected->Sequence;

@@ -23,6 +23,12 @@ void KeyRouter::OnRawInput(const RawKeyInput& input, uint32_t timeMs) {
   LastDevice_ = input.Device;
   if (View_.LoggingOn()) View_.Log(RawInputLogLine(input));
   THIDKeyboard* keyboard = FindKeyboardByHandle(Keyboards_, LastDevice_);
+  if (!keyboard && LastDevice_ != 0 && UnknownDevice_) {
+    // A reset or a resume can give a keyboard a new handle with no word of it: the list is
+    // looked up again before this key is taken for a stranger's.
+    UnknownDevice_(LastDevice_);
+    keyboard = FindKeyboardByHandle(Keyboards_, LastDevice_);
+  }
   View_.ShowTestKey(keyboard, input.VKey);
   if (!Scanning_) return;
   // Learn mode ends with any counted key-down, captured or not.
@@ -118,14 +124,14 @@ TKeyboardMacro* KeyRouter::Match(uint16_t key, uint32_t device) const {
   // Keys injected by other programs come from device 0; no keyboard may claim them.
   if (device == 0) return nullptr;
   for (TKeyboardMacro* macro : ByKey_[key])
-    if (macro->Keyboard && macro->Keyboard->Handle == device && macro->KeyCode == key) return macro;
+    if (IsAttached(macro->Keyboard) && macro->Keyboard->Handle == device && macro->KeyCode == key) return macro;
   return nullptr;
 }
 
 bool KeyRouter::IsBound(int32_t key) const {
   if (key < 0 || key >= 256) return false;
   for (const TKeyboardMacro* macro : ByKey_[static_cast<std::size_t>(key)])
-    if (macro->Keyboard && macro->KeyCode == key) return true;
+    if (IsAttached(macro->Keyboard) && macro->KeyCode == key) return true;
   return false;
 }
 

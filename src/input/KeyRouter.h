@@ -6,6 +6,7 @@
 // interfaces; every decision is made here.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -54,6 +55,9 @@ class RouterView {
   virtual void Log(const std::string& line) = 0;
   // The keys worth asking about changed: a macro's key or keyboard, the list, or learn mode.
   virtual void HookKeysChanged() {}
+  // Keyboards were added to the list or changed (attached, absent, handle, system identifier);
+  // macros tied to them were relinked.
+  virtual void KeyboardsChanged() {}
 };
 
 struct HookAnswer {
@@ -86,6 +90,10 @@ class KeyRouter {
   // True when some macro tied to an attached keyboard has this key.
   bool IsBound(int32_t key) const;
 
+  // Called with the device of a counted key-down that no attached keyboard has, before the key
+  // is routed; it may change the keyboard list.
+  void SetUnknownDeviceHandler(std::function<void(uint32_t device)> handler) { UnknownDevice_ = std::move(handler); }
+
   void StartLearnMode();
   // Ends learn mode without a capture (the user backed out).
   void CancelLearnMode();
@@ -112,4 +120,5 @@ class KeyRouter {
   bool Scanning_ = false;
   int UnpairedInARow_ = 0;
   uint64_t UnpairedTotal_ = 0;
+  std::function<void(uint32_t)> UnknownDevice_;
 };

@@ -33,8 +33,24 @@ class RawDeviceQueries {
 // "Found keyboard: <handle>: <system id>"
 std::string FoundKeyboardLogLine(uint32_t handle, const std::string& systemId);
 
-// Appends one keyboard per attached keyboard device, in the system's order, named Kbd<n> after
-// the rows already in `keyboards`. Devices whose queries fail and devices whose upper-cased name
+// The system's device list, asked again when it grows between the count and the fetch; nullopt
+// when it cannot be had.
+std::optional<std::vector<RawDeviceEntry>> FetchDeviceList(RawDeviceQueries& queries);
+
+// The upper-cased system identifier of a device that belongs in the keyboard list, or nullopt:
+// its queries failed, it is no keyboard, or its name contains "ROOT" (not a real device).
+std::optional<std::string> KeyboardSystemId(RawDeviceQueries& queries, uintptr_t device);
+
+// True when a row has this name, ignoring ASCII letter case (as renaming compares them).
+bool KeyboardNameInUse(const KeyboardList& keyboards, const std::string& name);
+
+// "Kbd<n>" with n counting on from the number of rows, skipping names in use: at start the
+// keyboards are Kbd1, Kbd2, ... in the system's order, and a later one never takes the name of
+// a row that stayed (absent, or renamed to a default-looking name).
+std::string NextFreeKeyboardName(const KeyboardList& keyboards);
+
+// Appends one keyboard per attached keyboard device, in the system's order, each named by
+// NextFreeKeyboardName. Devices whose queries fail and devices whose upper-cased name
 // contains "ROOT" are left out. `log`, when set, receives one line per keyboard found.
 void AppendKeyboards(RawDeviceQueries& queries, KeyboardList& keyboards,
                      const std::function<void(const std::string&)>& log);

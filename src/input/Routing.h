@@ -39,7 +39,11 @@ bool IsSynthetic(const RawKeyInput& input);
 // Scan code and extended bit of a record, in the form the hook's notification carries them.
 uint16_t RecordScan(const RawKeyInput& input);
 
-// First keyboard in list order with this raw-input handle, or null.
+// A macro's keyboard is one it can fire on: tied, and attached.
+inline bool IsAttached(const THIDKeyboard* keyboard) { return keyboard && keyboard->Attached; }
+
+// First attached keyboard in list order with this raw-input handle, or null. Absent rows have
+// handle 0, the device of keys other programs inject: they must not claim those.
 THIDKeyboard* FindKeyboardByHandle(const KeyboardList& keyboards, uint32_t handle);
 
 // Debug log texts.

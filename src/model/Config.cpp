@@ -46,9 +46,19 @@ AbsentKeyboardList LoadConfig(const IniFile& file, const KeyboardList& keyboards
 
 IniFile BuildConfig(const KeyboardList& keyboards, const MacroList& macros, const AbsentKeyboardList& absent) {
   IniFile file;
-  for (size_t i = 0; i < keyboards.size(); ++i) keyboards[i]->SaveToIni(file, "Keyboard." + std::to_string(i));
+  size_t number = 0;
+  // Attached keyboards first, then the absent rows, each in list order: a run in which nothing
+  // was plugged or unplugged writes the file it read.
+  for (const auto& keyboard : keyboards)
+    if (keyboard->Attached) keyboard->SaveToIni(file, "Keyboard." + std::to_string(number++));
+  for (const auto& keyboard : keyboards) {
+    if (keyboard->Attached) continue;
+    const std::string section = "Keyboard." + std::to_string(number++);
+    if (keyboard->SaveName) file.WriteString(section, "Name", keyboard->Name);
+    file.WriteString(section, "SystemID", keyboard->SystemID);
+  }
   for (size_t i = 0; i < absent.size(); ++i) {
-    const std::string section = "Keyboard." + std::to_string(keyboards.size() + i);
+    const std::string section = "Keyboard." + std::to_string(number + i);
     if (absent[i].Name) file.WriteString(section, "Name", *absent[i].Name);
     file.WriteString(section, "SystemID", absent[i].SystemID);
   }

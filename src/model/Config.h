@@ -42,8 +42,8 @@ using AbsentKeyboardList = std::vector<AbsentKeyboard>;
 // matched, in the order they were read.
 AbsentKeyboardList LoadConfig(const IniFile& file, const KeyboardList& keyboards, const ConfigLoadActions& actions);
 
-// The configuration as it is saved: the attached keyboards, then the absent ones, then the
-// macros; keyboards and macros numbered by position.
+// The configuration as it is saved: the attached keyboards, then the absent rows of the list,
+// then the absent sections not listed, then the macros; keyboards and macros numbered by position.
 IniFile BuildConfig(const KeyboardList& keyboards, const MacroList& macros, const AbsentKeyboardList& absent = {});
 
 // The program's own settings, in the section "Options". Older versions never read that section

@@ -31,3 +31,21 @@ def test_renaming_a_keyboard_in_place(ctx):
     # A change of letter case only is refused: the row keeps its name.
     app.ask(f"rename {IDC_LISTVIEW1} 0 DESK")
     app.wait(lambda: app.ask(f"rows {IDC_LISTVIEW1}") == f"1|Desk\t{SYSTEM_ID}", what="the name kept")
+
+
+def test_saved_keyboards_that_are_not_attached_are_listed_after_the_attached_one(ctx):
+    absent = "\\\\?\\HID#VID_046D&PID_C31C&MI_00#7&2A6D0CC9&0&0000#{884B96C3-56EF-11D1-BC8C-00A0C91405DD}"
+    ini = (f"[Keyboard.0]\r\nName=Pad\r\nSystemID={absent}\r\n"
+           f"[Keyboard.1]\r\nName=Desk\r\nSystemID={SYSTEM_ID}\r\n")
+    app = ctx.start_tavrel(args=["debug"], ini=ini)
+    app.wait_log(f"Absent keyboard: {absent} (Pad)")
+    assert app.ask(f"rows {IDC_LISTVIEW1}") == f"2|Desk\t{SYSTEM_ID}|Pad\t{absent}"
+    # The absent keyboard's name is in use: renaming the attached one to it is refused.
+    app.ask(f"rename {IDC_LISTVIEW1} 0 pad")
+    app.wait(lambda: app.ask(f"rows {IDC_LISTVIEW1}") == f"2|Desk\t{SYSTEM_ID}|Pad\t{absent}",
+             what="the name kept")
+    # Saved as before: the attached keyboard first, then the absent one, which keeps its name.
+    app.close()
+    app.wait_exit()
+    assert app.ini_text() == (f"[Keyboard.0]\r\nName=Desk\r\nSystemID={SYSTEM_ID}\r\n"
+                              f"[Keyboard.1]\r\nName=Pad\r\nSystemID={absent}\r\n")

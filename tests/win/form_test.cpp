@@ -17,6 +17,7 @@
 #include "app/win/ControlIds.h"
 #include "app/win/TavrelForm.h"
 #include "app/Shell.h"
+#include "input/KeyboardRegistry.h"
 #include "sim/SimEvents.h"
 #include "support/WinTest.h"
 
@@ -861,6 +862,107 @@ TEST_F(FormTest, ABackgroundSaveThatFailsIsReportedOnceAndTakenBackWhenASaveWork
   Notify(f.NameEdit, EN_CHANGE);
   EXPECT_TRUE(WaitFor([] { return FileText(Ini()).find("Name=abcd") != std::string::npos; }));
   EXPECT_TRUE(WaitFor([&] { return f.StatusText(3).empty(); }));
+}
+
+// Devices that come and go under the test's hand, in place of the system's device list (which
+// under Wine never changes).
+class ScriptedDevices : public RawDeviceQueries {
+ public:
+  std::vector<std::pair<uintptr_t, std::string>> Keyboards;
+  std::optional<uint32_t> DeviceCount() override { return static_cast<uint32_t>(Keyboards.size()); }
+  std::optional<uint32_t> ListDevices(std::vector<RawDeviceEntry>& entries) override {
+    if (entries.size() < Keyboards.size()) return std::nullopt;
+    for (std::size_t i = 0; i < Keyboards.size(); ++i) entries[i] = {Keyboards[i].first, 1};
+    return static_cast<uint32_t>(Keyboards.size());
+  }
+  std::optional<std::string> DeviceName(uintptr_t device) override {
+    for (const auto& [handle, name] : Keyboards)
+      if (handle == device) return name;
+    return std::nullopt;
+  }
+  std::optional<uint32_t> DeviceInfoType(uintptr_t device) override {
+    return DeviceName(device) ? std::optional<uint32_t>(1) : std::nullopt;
+  }
+};
+
+std::vector<std::string> KeyboardRows(HWND listView) {
+  std::vector<std::string> rows;
+  const auto n = static_cast<int>(SendMessageA(listView, LVM_GETITEMCOUNT, 0, 0));
+  for (int i = 0; i < n; ++i) {
+    char name[256] = {}, id[256] = {};
+    LVITEMA item{};
+    item.pszText = name;
+    item.cchTextMax = sizeof name;
+    SendMessageA(listView, LVM_GETITEMTEXTA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+    item.iSubItem = 1;
+    item.pszText = id;
+    SendMessageA(listView, LVM_GETITEMTEXTA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+    rows.push_back(std::string(name) + "|" + id);
+  }
+  return rows;
+}
+
+// The text colour the window gives a row of the keyboard list when the list paints it.
+COLORREF RowTextColor(TTavrelForm& f, int row) {
+  NMLVCUSTOMDRAW draw{};
+  draw.nmcd.hdr.hwndFrom = f.ListView1;
+  draw.nmcd.hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(f.ListView1));
+  draw.nmcd.hdr.code = static_cast<UINT>(NM_CUSTOMDRAW);
+  draw.nmcd.dwDrawStage = CDDS_PREPAINT;
+  EXPECT_EQ(SendMessageA(f.Handle(), WM_NOTIFY, draw.nmcd.hdr.idFrom, reinterpret_cast<LPARAM>(&draw)),
+            CDRF_NOTIFYITEMDRAW);
+  draw.nmcd.dwDrawStage = CDDS_ITEMPREPAINT;
+  draw.nmcd.dwItemSpec = static_cast<DWORD_PTR>(row);
+  draw.clrText = CLR_DEFAULT;
+  SendMessageA(f.Handle(), WM_NOTIFY, draw.nmcd.hdr.idFrom, reinterpret_cast<LPARAM>(&draw));
+  return draw.clrText;
+}
+
+// The system's notices of keyboards that come and go, sent to the real window: the list, its
+// colours, the macro's colour and the log follow; renames still refuse every name in use.
+TEST_F(FormTest, KeyboardsThatComeAndGoFollowTheDeviceNotices) {
+  const std::string padId = "\\\\?\\HID#VID_046D&PID_C31C&MI_00#7&2A6D0CC9&0&0000#{X}";
+  const std::string ini = "[Keyboard.0]\r\nName=Pad\r\nSystemID=" + padId +
+                          "\r\n[Macro.0]\r\nKeyboard=Pad\r\nName=Flaps\r\nKeyCode=116\r\nAction=SEQ\r\n"
+                          "Sequence=x\r\nSCEvent=\r\n";
+  TTavrelForm& f = Open({"debug"}, &ini);
+  std::vector<std::string> rows = KeyboardRows(f.ListView1);
+  ASSERT_GE(rows.size(), 2u) << "the system's keyboard, then the saved one";
+  const std::size_t padRow = rows.size() - 1;
+  EXPECT_EQ(rows[padRow], "Pad|" + padId);
+  EXPECT_EQ(RowTextColor(f, static_cast<int>(padRow)), GetSysColor(COLOR_GRAYTEXT));
+  EXPECT_EQ(RowTextColor(f, 0), CLR_DEFAULT);
+  SendMessageA(f.MacrosLB, LB_SETCURSEL, 0, 0);
+  Notify(f.MacrosLB, LBN_SELCHANGE);
+  EXPECT_EQ(f.NameEditColor, RGB(255, 0, 0));
+
+  // A rename to the absent keyboard's name is refused like any name in use.
+  std::string text = "pad";
+  f.ListView1Edited(0, text);
+  EXPECT_NE(text, "pad");
+
+  ScriptedDevices devices;
+  devices.Keyboards.push_back({0x7001, padId});
+  f.Core().SetDeviceQueries(&devices);
+  SendMessageA(f.Handle(), WM_INPUT_DEVICE_CHANGE, GIDC_ARRIVAL, 0x7001);
+  EXPECT_EQ(KeyboardRows(f.ListView1).size(), padRow + 1) << "the pad takes its own row";
+  EXPECT_EQ(RowTextColor(f, static_cast<int>(padRow)), CLR_DEFAULT);
+  EXPECT_EQ(f.NameEditColor, GetSysColor(COLOR_WINDOWTEXT));
+  EXPECT_EQ(Text(f.EditKeyboardName), "Pad");
+  EXPECT_NE(Text(f.Memo).find("Found keyboard again: 28673: " + padId + " (Pad)"), std::string::npos);
+
+  SendMessageA(f.Handle(), WM_INPUT_DEVICE_CHANGE, GIDC_REMOVAL, 0x7001);
+  EXPECT_EQ(RowTextColor(f, static_cast<int>(padRow)), GetSysColor(COLOR_GRAYTEXT));
+  EXPECT_EQ(f.NameEditColor, RGB(255, 0, 0));
+  EXPECT_NE(Text(f.Memo).find("Lost keyboard: 28673: " + padId + " (Pad)"), std::string::npos);
+
+  // Another keyboard arrives: a new row with a name nobody has.
+  devices.Keyboards.push_back({0x7002, "\\\\?\\hid#vid_1234&pid_0001#1#{x}"});
+  SendMessageA(f.Handle(), WM_INPUT_DEVICE_CHANGE, GIDC_ARRIVAL, 0x7002);
+  rows = KeyboardRows(f.ListView1);
+  ASSERT_EQ(rows.size(), padRow + 2);
+  EXPECT_EQ(rows.back(), "Kbd" + std::to_string(padRow + 2) + "|\\\\?\\HID#VID_1234&PID_0001#1#{X}");
+  f.Core().SetDeviceQueries(nullptr);
 }
 
 }  // namespace

@@ -109,6 +109,49 @@ TEST(RawInput, TakingWaitingRecordsRunsNoSentMessage) {
   RegisterRawInputDevices(&off, 1, sizeof(off));
 }
 
+TEST(RawInput, DeviceChangeMessagesAreReadFromTheirParameters) {
+  struct Case {
+    WPARAM wParam;
+    LPARAM lParam;
+    std::optional<DeviceChange> change;
+  };
+  const Case cases[] = {
+      {GIDC_ARRIVAL, 0x1234, DeviceChange{true, 0x1234}},
+      {GIDC_REMOVAL, 0x1234, DeviceChange{false, 0x1234}},
+      {GIDC_ARRIVAL, static_cast<LPARAM>(-2), DeviceChange{true, static_cast<uintptr_t>(-2)}},  // all bits of the handle
+      {0, 0x1234, std::nullopt},
+      {3, 0x1234, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const std::optional<DeviceChange> change = ReadDeviceChange(c.wParam, c.lParam);
+    ASSERT_EQ(change.has_value(), c.change.has_value()) << c.wParam;
+    if (!change) continue;
+    EXPECT_EQ(change->Arrived, c.change->Arrived);
+    EXPECT_EQ(change->Device, c.change->Device);
+  }
+}
+
+// The window asks to be told of devices that come and go, and that request does not cost it the
+// keys (the other tests here register the same way and read records).
+TEST(RawInput, RegistrationAsksForDeviceNotices) {
+  RawSink sink;
+  ASSERT_TRUE(RegisterKeyboardRawInput(sink.hwnd));
+  RAWINPUTDEVICE registered[8] = {};
+  UINT count = 8;
+  const UINT n = GetRegisteredRawInputDevices(registered, &count, sizeof(RAWINPUTDEVICE));
+  ASSERT_NE(n, static_cast<UINT>(-1));
+  bool found = false;
+  for (UINT i = 0; i < n; ++i) {
+    if (registered[i].usUsagePage != 1 || registered[i].usUsage != 6) continue;
+    found = true;
+    EXPECT_EQ(registered[i].dwFlags & (RIDEV_INPUTSINK | RIDEV_DEVNOTIFY), static_cast<DWORD>(RIDEV_INPUTSINK | RIDEV_DEVNOTIFY));
+    EXPECT_EQ(registered[i].hwndTarget, sink.hwnd);
+  }
+  EXPECT_TRUE(found);
+  RAWINPUTDEVICE off{1, 6, RIDEV_REMOVE, nullptr};
+  RegisterRawInputDevices(&off, 1, sizeof(off));
+}
+
 TEST(RawInput, VirtualKeyToTextFollowsTheShiftState) {
   BYTE saved[256];
   ASSERT_TRUE(GetKeyboardState(saved));

@@ -276,6 +276,9 @@ LRESULT TTavrelForm::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_INPUT:
       WmInputMessage(wParam, lParam);
       break;  // the system cleans up after the record
+    case WM_INPUT_DEVICE_CHANGE:
+      WmInputDeviceChangeMessage(wParam, lParam);
+      return 0;
     case kHookMessage:
       return WmHookMessage(wParam, lParam);
     case kRunFiringsMessage:
@@ -404,6 +407,8 @@ std::optional<LRESULT> TTavrelForm::Notify(NMHDR& hdr) {
     SendMessageA(ListView1, LVM_SETITEMTEXTA, static_cast<WPARAM>(info.item.iItem), reinterpret_cast<LPARAM>(&item));
     return FALSE;
   }
+  if (hdr.hwndFrom == ListView1 && hdr.code == static_cast<UINT>(NM_CUSTOMDRAW))
+    return KeyboardListCustomDraw(reinterpret_cast<LPARAM>(&hdr));
   if (GetParent(hdr.hwndFrom) == ListView1) {
     const auto& header = reinterpret_cast<NMHEADERA&>(hdr);
     switch (hdr.code) {

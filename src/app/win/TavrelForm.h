@@ -12,6 +12,7 @@
 #include "app/TavrelCore.h"
 #include "input/KeyRouter.h"
 #include "input/win/RawInputQueue.h"
+#include "input/win/Win32RawDevices.h"
 #include "sendkeys/win/Win32KeyboardApi.h"
 #include "HookThread.h"
 #include "model/Keyboard.h"
@@ -36,6 +37,7 @@ class FormRouterView final : public RouterView {
   void ShowTestKey(const THIDKeyboard* keyboard, uint16_t virtualKey) override;
   void LearnModeEnded(bool captured) override;
   void HookKeysChanged() override;
+  void KeyboardsChanged() override;
   bool LoggingOn() const override;
   void Log(const std::string& line) override;
 
@@ -88,6 +90,12 @@ class TTavrelForm {
   // Called when an in-place rename ends; may replace `text` (refused renames keep the old name).
   void ListView1Edited(int item, std::string& text);
   void RegisterRawInput();
+  // WM_INPUT_DEVICE_CHANGE: a device arrived or was removed.
+  void WmInputDeviceChangeMessage(WPARAM wParam, LPARAM lParam);
+  // Makes ListView1 show the keyboard list: new rows added, names and system identifiers updated.
+  void SyncKeyboardRows();
+  // NM_CUSTOMDRAW of ListView1: absent keyboards are greyed.
+  LRESULT KeyboardListCustomDraw(LPARAM lParam);
   void InstallHook();
   void WmInputMessage(WPARAM wParam, LPARAM lParam);
   LRESULT WmHookMessage(WPARAM wParam, LPARAM lParam);
@@ -226,6 +234,7 @@ class TTavrelForm {
   HWND Handle_ = nullptr;
   FormRouterView RouterView_{*this};
   Win32RawInputQueue RawQueue_;
+  Win32RawDevices Devices_;
   TavrelCore Core_{RawQueue_, RouterView_};
   bool Firing_ = false;  // RunFirings is running (a box it shows runs a nested message loop)
   Win32KeyboardApi Keys_;

@@ -97,6 +97,9 @@ void TTavrelForm::LoadConfig() {
   };
   actions.RelinkMacros = [this](THIDKeyboard* keyboard) { RelinkMacros(keyboard); };
   const ConfigFileRead::Outcome outcome = LoadConfigFile(files, state, Core_.Keyboards, actions);
+  // Keyboards the file knows but the system did not attach are rows too, greyed, until they come.
+  Core_.AddAbsentKeyboards(state.AbsentKeyboards);
+  state.AbsentKeyboards.clear();
   // The box comes once the window is shown (ShowConfigProblem).
   if (outcome == ConfigFileRead::NotRead) LogDebug(ConfigNotReadMessage(state.NotReadProblem));
   if (outcome == ConfigFileRead::Read) ShowSelectedMacro();

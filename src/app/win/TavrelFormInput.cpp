@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <functional>
+#include <optional>
 
 #include "app/Shell.h"
 #include "input/KeyboardRegistry.h"
@@ -16,10 +17,10 @@
 
 namespace {
 
-std::string ListViewCaption(HWND listView, int item) {
+std::string ListViewCaption(HWND listView, int item, int subItem = 0) {
   char buffer[1024];
   LVITEMA lvi{};
-  lvi.iSubItem = 0;
+  lvi.iSubItem = subItem;
   lvi.pszText = buffer;
   lvi.cchTextMax = static_cast<int>(sizeof(buffer));
   const auto length = SendMessageA(listView, LVM_GETITEMTEXTA, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(&lvi));
@@ -48,30 +49,72 @@ void AddKeyboardRow(HWND listView, THIDKeyboard& keyboard) {
   SendMessageA(listView, LVM_SETITEMTEXTA, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&sub));
 }
 
+void SetListViewText(HWND listView, int item, int subItem, const std::string& text) {
+  if (ListViewCaption(listView, item, subItem) == text) return;
+  std::string copy = text;
+  LVITEMA lvi{};
+  lvi.iSubItem = subItem;
+  lvi.pszText = copy.data();
+  SendMessageA(listView, LVM_SETITEMTEXTA, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(&lvi));
+}
+
 }  // namespace
 
+void TTavrelForm::SyncKeyboardRows() {
+  const KeyboardList& keyboards = Core_.Keyboards;
+  const auto rows = static_cast<std::size_t>(SendMessageA(ListView1, LVM_GETITEMCOUNT, 0, 0));
+  for (std::size_t i = 0; i < keyboards.size(); ++i) {
+    if (i >= rows) {
+      AddKeyboardRow(ListView1, *keyboards[i]);
+      continue;
+    }
+    SetListViewText(ListView1, static_cast<int>(i), 0, keyboards[i]->Name);
+    SetListViewText(ListView1, static_cast<int>(i), 1, keyboards[i]->SystemID);
+  }
+  // Attached and absent rows differ only in colour, which the list asks for as it paints.
+  InvalidateRect(ListView1, nullptr, TRUE);
+}
+
+LRESULT TTavrelForm::KeyboardListCustomDraw(LPARAM lParam) {
+  auto* draw = reinterpret_cast<NMLVCUSTOMDRAW*>(lParam);
+  if (draw->nmcd.dwDrawStage == CDDS_PREPAINT) return CDRF_NOTIFYITEMDRAW;
+  if (draw->nmcd.dwDrawStage != CDDS_ITEMPREPAINT) return CDRF_DODEFAULT;
+  const auto row = static_cast<std::size_t>(draw->nmcd.dwItemSpec);
+  const KeyboardList& keyboards = Core_.Keyboards;
+  if (row < keyboards.size() && !keyboards[row]->Attached) draw->clrText = GetSysColor(COLOR_GRAYTEXT);
+  return CDRF_DODEFAULT;
+}
+
+void TTavrelForm::WmInputDeviceChangeMessage(WPARAM wParam, LPARAM lParam) {
+  const std::optional<DeviceChange> change = ReadDeviceChange(wParam, lParam);
+  if (!change) return;
+  if (change->Arrived)
+    Core_.DeviceArrived(change->Device);
+  else
+    Core_.DeviceRemoved(change->Device);
+}
+
+void FormRouterView::KeyboardsChanged() {
+  Form_.SyncKeyboardRows();
+  // The selected macro's name turns red or black, and its trigger follows its keyboard.
+  Form_.ShowSelectedMacro();
+}
+
 void TTavrelForm::EnumerateKeyboards() {
-  Win32RawDevices devices;
   KeyboardList& keyboards = Core_.Keyboards;
   const std::size_t before = keyboards.size();
   std::function<void(const std::string&)> log;
   if (LoggingOn()) log = [this](const std::string& line) { LogDebug(line); };
-  AppendKeyboards(devices, keyboards, log);
+  AppendKeyboards(Devices_, keyboards, log);
+  // From now on the list follows the devices that come and go.
+  Core_.SetDeviceQueries(&Devices_);
   for (std::size_t i = before; i < keyboards.size(); ++i) AddKeyboardRow(ListView1, *keyboards[i]);
 }
 
 void TTavrelForm::ListView1Edited(int item, std::string& text) {
-  if (item < 0) return;
-  const auto rows = static_cast<int>(SendMessageA(ListView1, LVM_GETITEMCOUNT, 0, 0));
-  if (item >= rows) return;
-  std::vector<std::string> captions;
-  captions.reserve(static_cast<std::size_t>(rows));
-  for (int row = 0; row < rows; ++row) captions.push_back(ListViewCaption(ListView1, row));
-  if (!AcceptRename(captions, static_cast<std::size_t>(item), text)) return;
-  THIDKeyboard* keyboard = ListViewKeyboard(ListView1, item);
-  if (!keyboard) return;
-  keyboard->Name = text;
-  RelinkMacros(keyboard);
+  THIDKeyboard* keyboard = item < 0 ? nullptr : ListViewKeyboard(ListView1, item);
+  if (!keyboard || !Core_.RenameKeyboard(keyboard, text)) return;
+  ShowSelectedMacro();
   ConfigChanged();
 }
 

@@ -30,7 +30,17 @@ bool RegisterKeyboardRawInput(HWND window) {
   RAWINPUTDEVICE device{};
   device.usUsagePage = 1;  // generic desktop
   device.usUsage = 6;      // keyboard
-  device.dwFlags = RIDEV_INPUTSINK;
+  // Also told of keyboards plugged in or removed while we run (WM_INPUT_DEVICE_CHANGE).
+  device.dwFlags = RIDEV_INPUTSINK | RIDEV_DEVNOTIFY;
   device.hwndTarget = window;
+  if (RegisterRawInputDevices(&device, 1, sizeof(RAWINPUTDEVICE))) return true;
+  // A system that refuses the notices must still give us the keys: a record from a keyboard we
+  // do not know makes us look the devices up again anyway.
+  device.dwFlags = RIDEV_INPUTSINK;
   return RegisterRawInputDevices(&device, 1, sizeof(RAWINPUTDEVICE)) != FALSE;
+}
+
+std::optional<DeviceChange> ReadDeviceChange(WPARAM wParam, LPARAM lParam) {
+  if (wParam != GIDC_ARRIVAL && wParam != GIDC_REMOVAL) return std::nullopt;
+  return DeviceChange{wParam == GIDC_ARRIVAL, static_cast<uintptr_t>(lParam)};
 }
