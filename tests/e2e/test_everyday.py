@@ -44,7 +44,8 @@ def test_minimized_start_waits_in_the_notification_area_and_the_options_are_kept
     app.ask("selecttab 3")  # About (the Debug log tab is shown)
     app.ask(f"click {IDC_STARTWITHWINDOWS}")
     app.ask(f"click {IDC_STARTMINIMIZED}")
-    assert app.ask(f"check {IDC_STARTWITHWINDOWS}") == "1"
+    # The clicks are posted: the box is ticked once the window has taken them.
+    app.wait(lambda: app.ask(f"check {IDC_STARTWITHWINDOWS}") == "1", what="the box ticked")
     app.wait(lambda: "StartMinimized=1" in app.ini_text(), what="the options on the disk")
     command = [line for line in app.log() if line.startswith("start with Windows: ")]
     assert command and command[-1].endswith('\\Tavrel.exe" -minimized'), command

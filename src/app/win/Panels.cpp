@@ -120,25 +120,29 @@ LRESULT CALLBACK SplashProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   }
 }
 
-bool Register(HINSTANCE instance, const char* name, WNDPROC proc, int extraBytes, LPCSTR cursor) {
+}  // namespace
+
+bool RegisterClassOnce(HINSTANCE instance, const WindowClassSpec& spec) {
   WNDCLASSEXA existing{};
   existing.cbSize = sizeof existing;
-  if (GetClassInfoExA(instance, name, &existing)) return true;
+  if (GetClassInfoExA(instance, spec.Name, &existing)) return true;
   WNDCLASSEXA wc{};
   wc.cbSize = sizeof wc;
-  wc.lpfnWndProc = proc;
-  wc.cbWndExtra = extraBytes;
+  wc.lpfnWndProc = spec.Proc;
+  wc.cbWndExtra = spec.ExtraBytes;
   wc.hInstance = instance;
-  wc.hCursor = LoadCursor(nullptr, cursor);
-  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  wc.lpszClassName = name;
+  if (spec.ProgramIcon) wc.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(1));
+  wc.hCursor = spec.Cursor;
+  wc.hbrBackground = spec.Background;
+  wc.lpszClassName = spec.Name;
   return RegisterClassExA(&wc) != 0;
 }
 
-}  // namespace
-
 bool RegisterPanelClasses(HINSTANCE instance) {
-  return Register(instance, kPanelClass, PanelProc, 0, IDC_ARROW) &&
-         Register(instance, kSplitterClass, SplitterProc, 2 * sizeof(LONG_PTR), IDC_SIZEWE) &&
-         Register(instance, kSplashClass, SplashProc, 0, IDC_ARROW);
+  const HCURSOR arrow = LoadCursor(nullptr, IDC_ARROW);
+  const auto face = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  return RegisterClassOnce(instance, {kPanelClass, PanelProc, arrow, face}) &&
+         RegisterClassOnce(instance, {kSplitterClass, SplitterProc, LoadCursor(nullptr, IDC_SIZEWE), face,
+                                      static_cast<int>(2 * sizeof(LONG_PTR))}) &&
+         RegisterClassOnce(instance, {kSplashClass, SplashProc, arrow, face});
 }

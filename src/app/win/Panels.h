@@ -17,3 +17,14 @@ inline constexpr char kHandCursorProperty[] = "TavrelHandCursor";
 
 // Registers the three classes once per process. False when a class could not be registered.
 bool RegisterPanelClasses(HINSTANCE instance);
+
+// A window class of the program's; registered once per process, a second call finds it.
+struct WindowClassSpec {
+  const char* Name;
+  WNDPROC Proc;
+  HCURSOR Cursor = nullptr;
+  HBRUSH Background = nullptr;
+  int ExtraBytes = 0;
+  bool ProgramIcon = false;  // the icon of the program's resources
+};
+bool RegisterClassOnce(HINSTANCE instance, const WindowClassSpec& spec);

@@ -62,24 +62,9 @@ LRESULT CALLBACK ApplicationWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARA
   }
 }
 
-// Registers a window class with the program's icon, once per process.
-bool RegisterClassOnce(HINSTANCE instance, const char* name, WNDPROC proc, HCURSOR cursor, HBRUSH background) {
-  WNDCLASSEXA existing{};
-  existing.cbSize = sizeof existing;
-  if (GetClassInfoExA(instance, name, &existing)) return true;
-  WNDCLASSEXA wc{};
-  wc.cbSize = sizeof wc;
-  wc.lpfnWndProc = proc;
-  wc.hInstance = instance;
-  wc.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(1));
-  wc.hCursor = cursor;
-  wc.hbrBackground = background;
-  wc.lpszClassName = name;
-  return RegisterClassExA(&wc) != 0;
-}
-
 HWND CreateApplicationWindow(HINSTANCE instance, const RECT& place) {
-  if (!RegisterClassOnce(instance, kApplicationClass, ApplicationWindowProc, nullptr, nullptr)) return nullptr;
+  if (!RegisterClassOnce(instance, {kApplicationClass, ApplicationWindowProc, nullptr, nullptr, 0, true}))
+    return nullptr;
   // Placed under the main window, which always stays above the window that owns it.
   return CreateWindowExA(0, kApplicationClass, kApplicationTitle, WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
                          place.left, place.top, 0, 0, nullptr, nullptr, instance, nullptr);
@@ -115,8 +100,8 @@ bool TTavrelForm::Create(HINSTANCE instance, int showCommand) {
                                                      ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
   InitCommonControlsEx(&controls);
   if (!RegisterPanelClasses(instance)) return false;
-  if (!RegisterClassOnce(instance, TAVREL_FORM_CLASS, WindowProc, LoadCursor(nullptr, IDC_ARROW),
-                         reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1)))
+  if (!RegisterClassOnce(instance, {TAVREL_FORM_CLASS, WindowProc, LoadCursor(nullptr, IDC_ARROW),
+                                    reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1), 0, true}))
     return false;
   // The designed place and size are at 96 DPI; scale them for the screen the window opens on.
   UINT dpi = GetDpiForSystem();
