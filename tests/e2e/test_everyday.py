@@ -42,6 +42,7 @@ def test_minimized_start_waits_in_the_notification_area_and_the_options_are_kept
     app.wait(lambda: app.ask("shown") == "1", what="the window to come back")
 
     app.ask("selecttab 3")  # About (the Debug log tab is shown)
+    assert app.ask(f"visible {IDC_STARTWITHWINDOWS}") == "1"
     app.ask(f"click {IDC_STARTWITHWINDOWS}")
     app.ask(f"click {IDC_STARTMINIMIZED}")
     # The clicks are posted: the box is ticked once the window has taken them.

@@ -338,15 +338,13 @@ bool Answer(const std::string& line) {
     in >> index;
     HWND tab = Control(IDC_PAGECONTROL);
     if (!tab) return err("no tabs"), true;
-    // A click: the control asks its parent, changes, and tells the parent.
-    NMHDR hdr{tab, static_cast<UINT_PTR>(IDC_PAGECONTROL), static_cast<UINT>(TCN_SELCHANGING)};
-    RemoteBuffer buf(tab, sizeof(NMHDR));
-    buf.Write(0, &hdr, sizeof hdr);
-    SendMessageA(GetParent(tab), WM_NOTIFY, IDC_PAGECONTROL, reinterpret_cast<LPARAM>(buf.at(0)));
-    SendMessageA(tab, TCM_SETCURSEL, static_cast<WPARAM>(index), 0);
-    hdr.code = static_cast<UINT>(TCN_SELCHANGE);
-    buf.Write(0, &hdr, sizeof hdr);
-    SendMessageA(GetParent(tab), WM_NOTIFY, IDC_PAGECONTROL, reinterpret_cast<LPARAM>(buf.at(0)));
+    const auto tabs = static_cast<int>(SendMessageA(tab, TCM_GETITEMCOUNT, 0, 0));
+    if (index < 0 || index >= tabs) return err("no tab " + std::to_string(index)), true;
+    // Moving the focus of a tab control without buttons selects the tab, and the control itself
+    // asks and tells its parent, as on a click. (Wine delivers no WM_NOTIFY sent from another
+    // process, so the probe cannot tell the parent itself.)
+    SendMessageA(tab, TCM_SETCURFOCUS, static_cast<WPARAM>(index), 0);
+    if (SendMessageA(tab, TCM_GETCURSEL, 0, 0) != index) return err("the tab did not change"), true;
     ok("");
   } else if (cmd == "list") {
     if (HWND h = control()) {
