@@ -25,7 +25,7 @@ EditorState ComputeEditorState(const TKeyboardMacro* selected, bool simAvailable
   s.SimConnectRBEnabled = s.SimconnectCBEnabled = s.SimEventDataEnabled = simAvailable;
 
   s.NameText = selected->Name;
-  s.NameRed = selected->Keyboard == nullptr || !selected->Keyboard->Attached;
+  s.NameRed = selected->Keyboard == nullptr || !selected->Keyboard->Attached();
   s.KeyboardRBChecked = selected->Action == maSequence;
   s.SimConnectRBChecked = selected->Action == maSimEvent;
   s.SequenceText = selected->Sequence;

@@ -63,7 +63,6 @@ void TavrelCore::AddAbsentKeyboards(const AbsentKeyboardList& absent) {
   if (absent.empty()) return;
   for (const AbsentKeyboard& section : absent) {
     auto keyboard = std::make_unique<THIDKeyboard>(section.SystemID, 0);
-    keyboard->Attached = false;
     keyboard->SaveName = section.Name.has_value();
     keyboard->Name = section.Name ? *section.Name : NextFreeKeyboardName(Keyboards);
     Keyboards.push_back(std::move(keyboard));
@@ -116,7 +115,7 @@ bool TavrelCore::ResolveDevices() {
   // Removals first: a keyboard that moved to another port while its old handle went unnoticed
   // must be absent before the new one looks for the row it belongs to.
   for (const auto& keyboard : Keyboards) {
-    if (!keyboard->Attached) continue;
+    if (!keyboard->Attached()) continue;
     const uint32_t handle = keyboard->Handle;
     const bool listed = std::any_of(list->begin(), list->end(), [handle](const RawDeviceEntry& entry) {
       return static_cast<uint32_t>(entry.Device) == handle;

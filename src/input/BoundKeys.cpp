@@ -2,10 +2,10 @@
 
 #include "model/Keyboard.h"
 
-KeySet BoundKeys(const std::vector<std::unique_ptr<TKeyboardMacro>>& macros) {
+KeySet BoundKeys(const MacroList& macros) {
   KeySet keys{};
   for (const auto& macro : macros) {
-    if (!macro || !macro->Keyboard || !macro->Keyboard->Attached) continue;
+    if (!macro || !macro->Keyboard || !macro->Keyboard->Attached()) continue;
     if (macro->KeyCode < 0 || macro->KeyCode > 255) continue;
     const auto key = static_cast<uint32_t>(macro->KeyCode);
     keys[key / 32] |= 1u << (key % 32);

@@ -3,8 +3,6 @@
 // so typing costs nothing while no macro is bound to the key.
 #include <array>
 #include <cstdint>
-#include <memory>
-#include <vector>
 
 #include "model/KeyboardMacro.h"
 
@@ -17,4 +15,4 @@ inline bool KeyInSet(const KeySet& keys, uint32_t virtualKey) {
 
 // The keys that can fire a macro: those of macros tied to an attached keyboard. A macro without
 // a keyboard never fires, and a key code beyond 255 is never the key of a notification.
-KeySet BoundKeys(const std::vector<std::unique_ptr<TKeyboardMacro>>& macros);
+KeySet BoundKeys(const MacroList& macros);

@@ -124,7 +124,8 @@ TKeyboardMacro* KeyRouter::Match(uint16_t key, uint32_t device) const {
   // Keys injected by other programs come from device 0; no keyboard may claim them.
   if (device == 0) return nullptr;
   for (TKeyboardMacro* macro : ByKey_[key])
-    if (IsAttached(macro->Keyboard) && macro->Keyboard->Handle == device && macro->KeyCode == key) return macro;
+    // Absent keyboards have the handle 0, which no record carries.
+    if (macro->Keyboard && macro->Keyboard->Handle == device && macro->KeyCode == key) return macro;
   return nullptr;
 }
 

@@ -9,17 +9,13 @@ namespace {
 
 THIDKeyboard* AttachedWithHandle(const KeyboardList& keyboards, uint32_t handle) {
   for (const auto& keyboard : keyboards)
-    if (keyboard->Attached && keyboard->Handle == handle) return keyboard.get();
+    if (keyboard->Attached() && keyboard->Handle == handle) return keyboard.get();
   return nullptr;
 }
 
-void MarkAbsent(THIDKeyboard& keyboard) {
-  keyboard.Attached = false;
-  keyboard.Handle = 0;
-}
+void MarkAbsent(THIDKeyboard& keyboard) { keyboard.Handle = 0; }
 
 void MarkAttached(THIDKeyboard& keyboard, uint32_t handle) {
-  keyboard.Attached = true;
   keyboard.Handle = handle;
   // Attached keyboards always save their name.
   keyboard.SaveName = true;
@@ -74,7 +70,7 @@ KeyboardArrival KeyboardArrived(KeyboardList& keyboards, const std::string& syst
   int candidates = 0;
   if (!model.empty()) {
     for (const auto& keyboard : keyboards) {
-      if (keyboard->Attached || DeviceModel(keyboard->SystemID) != model) continue;
+      if (keyboard->Attached() || DeviceModel(keyboard->SystemID) != model) continue;
       candidate = keyboard.get();
       ++candidates;
     }

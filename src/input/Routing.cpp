@@ -19,7 +19,7 @@ uint16_t RecordScan(const RawKeyInput& input) {
 
 THIDKeyboard* FindKeyboardByHandle(const KeyboardList& keyboards, uint32_t handle) {
   for (const auto& keyboard : keyboards)
-    if (keyboard->Attached && keyboard->Handle == handle) return keyboard.get();
+    if (keyboard->Attached() && keyboard->Handle == handle) return keyboard.get();
   return nullptr;
 }
 

@@ -40,7 +40,7 @@ bool IsSynthetic(const RawKeyInput& input);
 uint16_t RecordScan(const RawKeyInput& input);
 
 // A macro's keyboard is one it can fire on: tied, and attached.
-inline bool IsAttached(const THIDKeyboard* keyboard) { return keyboard && keyboard->Attached; }
+inline bool IsAttached(const THIDKeyboard* keyboard) { return keyboard && keyboard->Attached(); }
 
 // First attached keyboard in list order with this raw-input handle, or null. Absent rows have
 // handle 0, the device of keys other programs inject: they must not claim those.

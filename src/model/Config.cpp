@@ -50,9 +50,9 @@ IniFile BuildConfig(const KeyboardList& keyboards, const MacroList& macros, cons
   // Attached keyboards first, then the absent rows, each in list order: a run in which nothing
   // was plugged or unplugged writes the file it read.
   for (const auto& keyboard : keyboards)
-    if (keyboard->Attached) keyboard->SaveToIni(file, "Keyboard." + std::to_string(number++));
+    if (keyboard->Attached()) keyboard->SaveToIni(file, "Keyboard." + std::to_string(number++));
   for (const auto& keyboard : keyboards) {
-    if (keyboard->Attached) continue;
+    if (keyboard->Attached()) continue;
     const std::string section = "Keyboard." + std::to_string(number++);
     if (keyboard->SaveName) file.WriteString(section, "Name", keyboard->Name);
     file.WriteString(section, "SystemID", keyboard->SystemID);

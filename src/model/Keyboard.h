@@ -15,11 +15,12 @@ class THIDKeyboard {
 
   std::string Name;
   std::string SystemID;
-  uint32_t Handle = 0;  // 0 while absent
-  bool Attached = true;
+  uint32_t Handle = 0;  // 0 while absent: the system gives no device the handle 0
   // False for an absent keyboard whose saved section had no "Name": it is written back without
   // one until the user names it or it is attached.
   bool SaveName = true;
+
+  bool Attached() const { return Handle != 0; }
 
   // Writes "Name" and "SystemID" into the given section.
   void SaveToIni(IniFile& file, const std::string& section) const;

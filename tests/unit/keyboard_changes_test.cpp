@@ -147,7 +147,7 @@ class KeyboardChanges : public ::testing::Test {
   std::vector<std::string> Rows() const {
     std::vector<std::string> rows;
     for (const auto& k : Core.Keyboards)
-      rows.push_back(k->Name + "|" + k->SystemID + "|" + (k->Attached ? std::to_string(k->Handle) : "(absent)"));
+      rows.push_back(k->Name + "|" + k->SystemID + "|" + (k->Attached() ? std::to_string(k->Handle) : "(absent)"));
     return rows;
   }
   // A key press on a device: the name of the macro it fired, or "".
@@ -268,7 +268,7 @@ TEST_F(KeyboardChanges, AKeyboardOnAnotherPortTakesTheNameOfTheOneAbsentKeyboard
     devices.Plug(7, c.arriving);
     core.DeviceArrived(7);
     std::vector<std::string> rows;
-    for (const auto& k : core.Keyboards) rows.push_back(k->Name + (k->Attached ? "*" : ""));
+    for (const auto& k : core.Keyboards) rows.push_back(k->Name + (k->Attached() ? "*" : ""));
     EXPECT_EQ(rows, c.rowsAfter);
     EXPECT_EQ(view.TakeKeyboardLines(), std::vector<std::string>{c.log});
     const THIDKeyboard* attached = FindKeyboardByHandle(core.Keyboards, 7);
@@ -423,7 +423,7 @@ TEST_F(KeyboardChanges, ARecordFromAnUnknownHandleLooksTheDevicesUpAgain) {
   // A device list that cannot be had leaves every keyboard as it is.
   Devices.Fails = true;
   EXPECT_FALSE(Core.ResolveDevices());
-  EXPECT_TRUE(Core.Keyboards[0]->Attached && Core.Keyboards[1]->Attached);
+  EXPECT_TRUE(Core.Keyboards[0]->Attached() && Core.Keyboards[1]->Attached());
 }
 
 TEST_F(KeyboardChanges, AHandleGivenToAnotherDeviceMakesTheOldOneAbsent) {

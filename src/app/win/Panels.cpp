@@ -122,19 +122,19 @@ LRESULT CALLBACK SplashProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 }  // namespace
 
-bool RegisterClassOnce(HINSTANCE instance, const WindowClassSpec& spec) {
+bool RegisterClassOnce(HINSTANCE instance, const WindowClassInfo& info) {
   WNDCLASSEXA existing{};
   existing.cbSize = sizeof existing;
-  if (GetClassInfoExA(instance, spec.Name, &existing)) return true;
+  if (GetClassInfoExA(instance, info.Name, &existing)) return true;
   WNDCLASSEXA wc{};
   wc.cbSize = sizeof wc;
-  wc.lpfnWndProc = spec.Proc;
-  wc.cbWndExtra = spec.ExtraBytes;
+  wc.lpfnWndProc = info.Proc;
+  wc.cbWndExtra = info.ExtraBytes;
   wc.hInstance = instance;
-  if (spec.ProgramIcon) wc.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(1));
-  wc.hCursor = spec.Cursor;
-  wc.hbrBackground = spec.Background;
-  wc.lpszClassName = spec.Name;
+  if (info.ProgramIcon) wc.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(1));
+  wc.hCursor = info.Cursor;
+  wc.hbrBackground = info.Background;
+  wc.lpszClassName = info.Name;
   return RegisterClassExA(&wc) != 0;
 }
 

@@ -19,7 +19,7 @@ inline constexpr char kHandCursorProperty[] = "TavrelHandCursor";
 bool RegisterPanelClasses(HINSTANCE instance);
 
 // A window class of the program's; registered once per process, a second call finds it.
-struct WindowClassSpec {
+struct WindowClassInfo {
   const char* Name;
   WNDPROC Proc;
   HCURSOR Cursor = nullptr;
@@ -27,4 +27,4 @@ struct WindowClassSpec {
   int ExtraBytes = 0;
   bool ProgramIcon = false;  // the icon of the program's resources
 };
-bool RegisterClassOnce(HINSTANCE instance, const WindowClassSpec& spec);
+bool RegisterClassOnce(HINSTANCE instance, const WindowClassInfo& info);

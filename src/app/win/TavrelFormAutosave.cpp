@@ -12,7 +12,6 @@
 namespace {
 
 constexpr UINT_PTR kSaveTimer = 0x5A7E;
-// Status bar panel 3 carries nothing else.
 
 void ArmTimer(HWND window, const SaveSchedule& saves) {
   const UINT wait = std::max<UINT>(saves.WaitMs(GetTickCount()), USER_TIMER_MINIMUM);

@@ -81,7 +81,7 @@ LRESULT TTavrelForm::KeyboardListCustomDraw(LPARAM lParam) {
   if (draw->nmcd.dwDrawStage != CDDS_ITEMPREPAINT) return CDRF_DODEFAULT;
   const auto row = static_cast<std::size_t>(draw->nmcd.dwItemSpec);
   const KeyboardList& keyboards = Core_.Keyboards;
-  if (row < keyboards.size() && !keyboards[row]->Attached) draw->clrText = GetSysColor(COLOR_GRAYTEXT);
+  if (row < keyboards.size() && !keyboards[row]->Attached()) draw->clrText = GetSysColor(COLOR_GRAYTEXT);
   return CDRF_DODEFAULT;
 }
 
